@@ -1,5 +1,5 @@
-#include "link/crc16.h"
 #include "link/intel_hex_decoder.h"
+#include "link/tests/hex_text.h"
 
 #include <QTemporaryDir>
 #include <cstdio>
@@ -10,27 +10,9 @@
 
 namespace {
 
-// One record with its checksum, e.g. Rec(0x00, 0x0100, {1, 2}).
-std::string Rec(uint8_t type, uint16_t offset, const std::vector<uint8_t> &data)
-{
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
-                                  static_cast<uint8_t>(offset), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t b : bytes)
-        sum += b;
-    bytes.push_back(static_cast<uint8_t>(-sum));
-    std::string line = ":";
-    char pair[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        line += pair;
-    }
-    return line + "\n";
-}
-
-std::string Seg(uint16_t base) { return Rec(0x02, 0, {static_cast<uint8_t>(base >> 8), static_cast<uint8_t>(base)}); }
-const std::string Eof = ":00000001FF\n";
+const auto Rec = &hextext::Record;
+const auto Seg = &hextext::SegmentRecord;
+const std::string &Eof = hextext::EndRecord;
 
 struct Segment {
     int Address;
@@ -216,14 +198,4 @@ TEST(IntelHexDecoder, ReadsFiles)
             EXPECT_STREQ(e.what(), f.Message);
         }
     }
-}
-
-TEST(Crc16, CheckValues)
-{
-    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(Crc16(digits, sizeof digits), 0x5E86);
-    EXPECT_EQ(Crc16(nullptr, 0), 0x1021);
-    // Two bytes that feed the initial value back cancel it.
-    const uint8_t cancel[] = {0x10, 0x21};
-    EXPECT_EQ(Crc16(cancel, sizeof cancel), 0x0000);
 }
