@@ -279,3 +279,22 @@ TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
         view->SetSelectionFrame(false);
     }
 }
+
+TEST_F(HexEditWidget, CaretIsDrawnAndBlinksOnlyWhileFocused)
+{
+    Load(0x100, Filled(4));
+    const int cw = view->CharWidth();
+    // Caret on the high nibble of byte 1, sampled at its top left inside the cell.
+    const QPoint sample(view->CellLeft(1) + 2 + cw / 2, view->RowTop(0) + 1);
+    const QColor plain = Shot().pixelColor(sample);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, NibblePoint(2, 0));
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_NE(Shot().pixelColor(sample), plain);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shot().pixelColor(sample) == plain; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shot().pixelColor(sample) != plain; }, 3000));
+
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Shot().pixelColor(sample), plain);
+}
