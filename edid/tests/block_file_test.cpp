@@ -2,7 +2,6 @@
 // the loader's limits and messages, and round trips of real EDIDs.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -297,10 +296,15 @@ TEST_F(BlockFiles, LoaderLimitsAndMalformedFiles)
           Msg(ECN_MSG_FILE_ERROR,
               L"Error: Loaded 32768 bytes, but Loadsize must be a multiple of 128 bytes")},
          -1},
-        {"odd.ecd", QByteArray::fromStdString(DumpOf(baseRaw) + "1"), {Msg(ECN_MSG_FILE_ERROR, oddCount)},
+        {"odd.ecd",
+         QByteArray::fromStdString(DumpOf(baseRaw) + "1"),
+         {Msg(ECN_MSG_FILE_ERROR, oddCount)},
          -1},
-        {"junk.ecd", "Hello, world!\n" + QByteArray::fromStdString(DumpOf(baseRaw)),
-         {Msg(ECN_MSG_FILE_ERROR, L"Error: Loaded 129 bytes, but Loadsize must be a multiple of 128 bytes")},
+        // "e" and "d" of the junk are digits: 129 bytes.
+        {"junk.ecd",
+         "Hello, world!\n" + QByteArray::fromStdString(DumpOf(baseRaw)),
+         {Msg(ECN_MSG_FILE_ERROR,
+              L"Error: Loaded 129 bytes, but Loadsize must be a multiple of 128 bytes")},
          -1},
         {"noext", QByteArray::fromStdString(DumpOf(baseRaw)), {}, 1},
         {"dump.txt",
