@@ -1,0 +1,67 @@
+#pragma once
+// The instrument's serial channel: one opened port, an 8192-byte receive
+// ring filled from the port, byte-level read/peek/count/write for the link
+// engine, and an optional serial I/O log of every byte in both directions.
+#include "platform/serial_device.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class USerIO {
+public:
+    static constexpr int RingSize = 8192;
+    static constexpr int RingMask = RingSize - 1;
+
+    // A port that fails to open leaves a working object on which writes send
+    // nothing and reads yield nothing.
+    USerIO(const QString &portDevicePath, bool logRequested);
+    virtual ~USerIO();
+    USerIO(const USerIO &) = delete;
+    USerIO &operator=(const USerIO &) = delete;
+
+    bool Open();
+    void Close();
+    bool IsOpen() const { return Device.isOpen(); }
+
+    // Takes exactly count bytes, or nothing (result 0) when fewer are held;
+    // dest is zero-filled first either way.
+    int Read(uint8_t *dest, unsigned count);
+    // Returns the count the system reports written (0 when closed).
+    int Write(const uint8_t *data, int count);
+    // The unread byte at offset, without consuming it; offset < Available().
+    uint8_t Peek(int offset);
+    int Available();
+    void Poll();
+
+    // Sleeps until bytes arrive, wakeFd is readable, or the deadline passes.
+    // Returns at once when bytes are already held.
+    void WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline);
+
+    void LogRecord(uint32_t tick, const uint8_t *data, const char *label, int count);
+
+    const QString &Path() const { return PortPath; }
+    bool LoggingActive() const { return LogActive; }
+    const std::string &LogFileName() const { return LogName; }
+    const std::string &OpenError() const { return Device.error(); }
+
+private:
+    void StartLog();
+
+    kv::SerialDevice Device;
+    QString PortPath;
+    int BaudRate = 115200;
+    int WriteIndex = 0;
+    int ReadIndex = 0;
+    int Count = 0;
+    uint8_t Ring[RingSize] = {};
+    bool LogRequested;
+    bool LogActive = false;
+    std::FILE *LogFile = nullptr;
+    std::string LogName;
+    uint32_t LogStartTick = 0;
+};
+
+// Milliseconds of the steady clock, for log and frame timing.
+uint32_t TickCountMs();

@@ -1,0 +1,77 @@
+#include "platform/gui_call.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace kv {
+
+struct GuiCallBridge::Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool cancelled = false;
+    unsigned long long finished = 0; // serial of the last finished call
+    unsigned long long next = 0;
+};
+
+GuiCallBridge::GuiCallBridge(QObject *target)
+    : shared_(std::make_shared<Shared>()), target_(target ? target : QCoreApplication::instance())
+{
+}
+
+GuiCallBridge::~GuiCallBridge() { cancel(); }
+
+bool GuiCallBridge::call(std::function<void()> fn)
+{
+    if (!target_) {
+        return false;
+    }
+    if (QThread::currentThread() == target_->thread()) {
+        if (cancelled())
+            return false;
+        fn();
+        return true;
+    }
+    std::shared_ptr<Shared> s = shared_;
+    unsigned long long serial;
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->cancelled)
+            return false;
+        serial = ++s->next;
+    }
+    bool posted = QMetaObject::invokeMethod(
+        target_,
+        [s, serial, fn = std::move(fn)]() {
+            {
+                std::lock_guard<std::mutex> lock(s->mutex);
+                if (s->cancelled)
+                    return;
+            }
+            fn();
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->finished = serial;
+            s->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!posted)
+        return false;
+    std::unique_lock<std::mutex> lock(s->mutex);
+    s->cv.wait(lock, [&] { return s->cancelled || s->finished >= serial; });
+    return s->finished >= serial;
+}
+
+void GuiCallBridge::cancel()
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->cancelled = true;
+    shared_->cv.notify_all();
+}
+
+bool GuiCallBridge::cancelled() const
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->cancelled;
+}
+
+} // namespace kv

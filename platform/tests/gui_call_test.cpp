@@ -1,0 +1,73 @@
+#include "platform/gui_call.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+void pumpUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+} // namespace
+
+TEST(GuiCallBridge, RunsOnTheGuiThreadAndWaits)
+{
+    kv::GuiCallBridge bridge;
+    QThread *gui = QThread::currentThread();
+    std::atomic<bool> ranOnGui {false}, returned {false}, result {false};
+    std::thread worker([&] {
+        result = bridge.call([&] { ranOnGui = QThread::currentThread() == gui; });
+        returned = true;
+    });
+    pumpUntil([&] { return returned.load(); });
+    worker.join();
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(ranOnGui);
+}
+
+TEST(GuiCallBridge, CancelReleasesTheWorkerAndThePendingCallNeverRuns)
+{
+    auto bridge = std::make_unique<kv::GuiCallBridge>();
+    std::atomic<bool> ran {false}, returned {false}, result {true};
+    std::thread worker([&] {
+        result = bridge->call([&] { ran = true; });
+        returned = true;
+    });
+    // The GUI thread does not serve the call: as an owner being destroyed.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(returned);
+    bridge->cancel();
+    worker.join(); // must not hang
+    EXPECT_FALSE(result);
+    bridge.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+
+    kv::GuiCallBridge other;
+    other.cancel();
+    std::thread late([&] { EXPECT_FALSE(other.call([&] { ran = true; })); });
+    late.join();
+    EXPECT_FALSE(ran);
+}
+
+TEST(GuiCallBridge, OwnerDestroyedInsideTheCallReleasesTheWorker)
+{
+    auto bridge = std::make_unique<kv::GuiCallBridge>();
+    std::atomic<bool> returned {false};
+    std::thread worker([&] {
+        bridge->call([&] { bridge.reset(); }); // destroys its own bridge
+        returned = true;
+    });
+    pumpUntil([&] { return returned.load(); });
+    worker.join();
+    EXPECT_TRUE(returned);
+}
