@@ -35,16 +35,23 @@
 //
 // Behaviour in brief:
 // - Firmware mode (the default) answers every command of Part 1.103 with
-//   sensible defaults; an unknown 0x71 command gets 71 0B; an argument list of
-//   the wrong length gets 71 0B (setStrictLengths(false) accepts it).
+//   sensible defaults (defaultEdid(), DPCD 1.2 receiver capabilities, a link
+//   trained at 2.7 Gbit/s on four lanes, tests that pass with an empty log);
+//   an unknown 0x71 command gets 71 0B; an argument list of the wrong length
+//   gets 71 0B (setStrictLengths(false) accepts it); reads beyond the EDID
+//   store or the 20-bit DPCD space, and a result query before any test start,
+//   get 71 0B. The reasons for refusals appear in the transcript.
 // - Boot-loader steps (Part 1.104, frames without frame type): BOOT_DBG_ON
 //   (09) is acknowledged in any mode; BOOT_RESET (20 00) enters the boot
 //   loader and empties the RAM image; BOOT_RAM_WRITE (13 ...) works in the
-//   boot loader; BOOT_RUN_CODE (1D 05 00) starts the RAM loader; BOOT_ERASE
-//   (19 FF FF) needs the RAM loader and empties the flash image;
-//   BOOT_FLASH_WRITE (10) is followed by one raw flash block that is always
-//   read, then acknowledged when the RAM loader runs, the flash was erased and
-//   the CRC-16 matches (else 0B). Steps out of order get 0B. In the boot
+//   boot loader; BOOT_RUN_CODE (1D 05 00) starts the RAM loader once RAM was
+//   written; BOOT_ERASE (19 FF FF) needs the RAM loader and empties the flash
+//   image; outside firmware mode BOOT_FLASH_WRITE (10) is followed by one raw
+//   flash block that is always read whole, then acknowledged when the RAM
+//   loader runs, the flash was erased, n <= 500 and the CRC-16 matches (else
+//   0B; the flash image keeps only accepted blocks). In firmware mode the
+//   frame 10 is refused at once and the bytes after it count as garbage.
+//   Steps out of order get 0B. In the boot
 //   loader and RAM loader 0x71 commands get no answer. When the last client
 //   closes the port outside firmware mode the instrument resets into firmware
 //   mode (as the operator would power-cycle it).
@@ -65,15 +72,11 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sim {

@@ -10,6 +10,18 @@ void MemoryImage::write(std::uint32_t address, const std::uint8_t *bytes, std::s
         return;
     std::uint64_t start = address;
     std::uint64_t end = start + n; // exclusive
+    // Fast path: appending to the end of a segment that nothing follows
+    // closely (a download writes block after block).
+    {
+        auto next = segs_.upper_bound(start);
+        if (next != segs_.begin() && (next == segs_.end() || next->first > end)) {
+            auto prev = std::prev(next);
+            if (prev->first + prev->second.size() == start) {
+                prev->second.insert(prev->second.end(), bytes, bytes + n);
+                return;
+            }
+        }
+    }
     // Collect every segment that overlaps or adjoins [start, end).
     auto it = segs_.upper_bound(start);
     if (it != segs_.begin()) {
