@@ -1,19 +1,16 @@
-// Round trip of a firmware-version query through the link (request to
-// completion on the GUI thread) beside the raw round trip of the same bytes
-// over the same pseudo-terminal, and the process CPU time while the link
+// Round trip of a firmware-version query to the simulated instrument through
+// the link (request to completion on the GUI thread) beside the raw round
+// trip of the same bytes over the same pseudo-terminal, and the process CPU time while the link
 // waits for a reply that never comes and while it is idle.
 // Targets: median at most 0.5 ms and at most 5x raw; CPU below 1% of a core.
 #include "link/kv_comm.h"
 #include "platform/serial_device.h"
-#include "tests/pty_pair.h"
+#include "sim/instrument.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <poll.h>
-#include <unistd.h>
-#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -36,53 +33,7 @@ Bytes framed(const Bytes &payload)
     return f;
 }
 
-const Bytes kReply = framed({0x71, 0x1C, '3', '.', '9'});
-
-enum class Mode { Answer, Silent, Partial };
-
-// The far end: answers each version query at once, or keeps silent, or
-// sends only the first bytes of the reply.
-class Echo {
-public:
-    explicit Echo(PtyPair &pty) : pty_(pty), thread_([this] { run(); }) {}
-    ~Echo()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    void setMode(Mode m) { mode_ = m; }
-
-private:
-    void run()
-    {
-        // Sleeps in poll() so that its own CPU time does not cloud the figures.
-        Bytes q;
-        while (!stop_) {
-            pollfd p {pty_.masterFd(), POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0)
-                continue;
-            uint8_t buf[64];
-            ssize_t n = ::read(pty_.masterFd(), buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            q.insert(q.end(), buf, buf + n);
-            if (q.size() < kQuery.size())
-                continue;
-            bool isQuery = Bytes(q.begin(), q.begin() + 4) == kQuery;
-            q.erase(q.begin(), q.begin() + 4);
-            if (!isQuery)
-                continue;
-            if (mode_ == Mode::Answer)
-                pty_.send(kReply);
-            else if (mode_ == Mode::Partial)
-                pty_.send(Bytes(kReply.begin(), kReply.begin() + 3));
-        }
-    }
-    PtyPair &pty_;
-    std::atomic<Mode> mode_ {Mode::Answer};
-    std::atomic<bool> stop_ {false};
-    std::thread thread_;
-};
+const Bytes kReply = framed({0x71, 0x1C, '3', '3', '9'});
 
 double cpuSeconds()
 {
@@ -182,30 +133,32 @@ void printTimes(const char *what, const std::vector<double> &us)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    PtyPair pty;
-    if (!pty.ok()) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
-    }
-    Echo echo(pty);
+    sim::Instrument inst;
+    inst.setFirmwareVersion("339");
     const int n = 2000;
 
-    auto raw = rawRoundTrips(pty.path(), n);
-    KV_Comm comm(COMM_MODE_SERIAL, QString::fromStdString(pty.path()), 1280);
+    auto raw = rawRoundTrips(inst.devicePath(), n);
+    inst.waitForClientOpen(false, 2s);
+    KV_Comm comm(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
+    inst.waitForClientOpen(true, 2s);
     linkRoundTrips(comm, 100); // warm up
     auto viaLink = linkRoundTrips(comm, n);
 
-    std::printf("version query round trip over a pseudo-terminal\n");
+    std::printf("version query round trip to the simulated instrument\n");
     printTimes("raw bytes", raw);
     printTimes("link, request to completion", viaLink);
     if (!raw.empty() && !viaLink.empty())
         std::printf("%-28s %.2fx raw   (target: median <= 500 us and <= 5x raw)\n", "link / raw",
                     percentile(viaLink, 0.5) / percentile(raw, 0.5));
 
-    echo.setMode(Mode::Silent);
+    // No reply at all, then a reply cut after its first bytes.
+    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence(), 1, 0);
     double waiting = cpuWhileWaiting(comm, 5s);
-    echo.setMode(Mode::Partial);
+    inst.clearFaults();
+    inst.setHandler(sim::Cmd::QUERY_FW_VER1,
+                    [](const sim::Request &) { return sim::Reply::raw(Bytes(kReply.begin(), kReply.begin() + 3)); });
     double partial = cpuWhileWaiting(comm, 5s);
+    inst.clearHandler(sim::Cmd::QUERY_FW_VER1);
     double idle = cpuWhileIdle(5s);
     std::printf("process CPU, share of one core (target < 1%%)\n");
     std::printf("%-28s %.3f%%\n", "waiting, no reply (5 s)", waiting * 100);
