@@ -38,8 +38,6 @@ public:
 
     const std::string &path() const { return path_; }
     bool ok() const { return master_ >= 0 && keeper_ >= 0; }
-    // The far end's descriptor, for a test that waits on it itself.
-    int masterFd() const { return master_; }
 
     void send(const std::vector<uint8_t> &bytes)
     {
