@@ -133,6 +133,10 @@ void KV_Comm::Execute()
             IdlePass(buffer);
             continue;
         }
+        if (IsFirmwareState(state)) {
+            FirmwarePass(state, buffer);
+            continue;
+        }
         bool isWait = false;
         const Command *cmd = FindCommand(state, &isWait);
         if (!cmd) {

@@ -4,6 +4,7 @@
 // GUI thread; each ends with exactly one call of its completion, on the GUI
 // thread: COMM_BUSY and parameter rejections inside the request call, every
 // other status after the worker has finished and the link is idle again.
+#include "link/intel_hex_decoder.h"
 #include "link/userio.h"
 #include "link/wire_frame.h"
 #include "platform/gui_call.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +70,12 @@ public:
     // valid until the completion has run.
     void QueryFirmwareVersion(char *version3, TCommCompletionEvent done);
     void QueryMlfwVersion(TCommCompletionEvent done);
+    // Writes the firmware of the Intel HEX file to the instrument's flash
+    // through its boot loader. Refused before anything is sent when the RAM
+    // loader or the file cannot be read or holds no data: OnMessageBox gets
+    // the text for the operator, then done is called at once.
+    void StartFirmwareUpdate(const std::string &hexFilePath, const std::string &reserved, TCommCompletionEvent onDone);
+    static uint16_t Crc16(const uint8_t *data, size_t length);
 
     // Replaces the serial channel. Only from inside a completion or message
     // closure, where the worker is parked; anywhere else it refuses (false).
@@ -77,6 +85,12 @@ public:
     TCommProgressEvent OnProgressBegin;
     TCommProgressEvent OnProgress;
     TCommProgressEvent OnProgressEnd;
+    // The link has no widgets: a text meant for a message box goes here, on
+    // the GUI thread (to OnMessage when unset).
+    TCommMessageEvent OnMessageBox;
+    // The RAM loader file; empty: the build-time path or ramloader.hex
+    // beside the program.
+    std::filesystem::path RamLoaderPath;
     // Read by the worker, so atomic; plain assignment works as for a bool.
     std::atomic<bool> ShowPrintPackets {false};
 
@@ -139,14 +153,40 @@ private:
     bool RunOnGui(std::function<void()> fn);
     void Report(const char *text);
 
+    // Firmware download.
+    static bool IsFirmwareState(int state);
+    void RefuseDownload(const std::string &box, int status, const TCommCompletionEvent &onDone);
+    void FirmwarePass(int state, uint8_t *buffer);
+    void SendBootStep(const uint8_t *payload, int n, uint8_t *buffer, int timeout = 20);
+    void SendRamChunk(uint8_t *buffer);
+    void SendFlashBlock(uint8_t *buffer);
+    void AdvanceChunk(const IntelHexDecoder &image, int lastState);
+    void WaitForBootReply(uint8_t *buffer, int failState, int okState);
+    void HandleBootReply(const uint8_t *payload, int n, int failState, int okState);
+    void FailDownload(const std::string &line);
+    void DeliverProgress();
+    void Pause(std::chrono::milliseconds span);
+
     std::unique_ptr<USerIO> MakeChannel();
 
     std::string LastMessage; // GUI thread
     QString PortPath;
     std::unique_ptr<USerIO> Channel;
+    // Owned during a firmware download: set on the GUI thread before the
+    // request's state, freed by the worker at its end.
+    std::unique_ptr<IntelHexDecoder> RamImage;
+    std::unique_ptr<IntelHexDecoder> FlashImage;
     ChannelFactory Factory;
     int Status = COMM_OK;
     int Timeout = 0;
+    // Firmware-download counters (worker only once the download runs).
+    int BytesDone = 0;
+    int ChunkOffset = 0;
+    int FailedOffset = 0;
+    int ChunkLength = 0;
+    int ChunkAddress = 0;
+    int SegmentIndex = 0;
+    int FailedSegment = 0;
     bool IoLog = false;
     bool Waiting = false; // worker only
     int FinishState = STATE_IDLE;

@@ -1,0 +1,333 @@
+// The firmware download end to end against the simulated instrument's boot
+// loader, with a synthetic RAM loader.
+#include "link/boot_loader.h"
+#include "link/tests/hex_text.h"
+#include "link/tests/link_test_support.h"
+#include "sim/instrument.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace linktest;
+
+namespace {
+using Image = std::vector<std::pair<uint32_t, Bytes>>;
+
+Bytes Pattern(size_t n, uint8_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 8));
+    return b;
+}
+
+// RAM loader: 260 bytes (chunks 250 + 10) and a last segment of 300 bytes
+// (250 + 50). Firmware: 1200 bytes at 0x10000 (blocks 500, 500, 200) and
+// 100 bytes at 0x20000.
+const Image kLoader = {{0x4000, Pattern(260, 1)}, {0x5000, Pattern(300, 2)}};
+const Image kFirmware = {{0x10000, Pattern(1200, 3)}, {0x20000, Pattern(100, 4)}};
+
+struct Download {
+    std::vector<int> statuses;
+    bool allOnGui = true;
+    std::vector<int> begin;
+    std::vector<int> progress;
+    std::vector<std::string> boxes;
+};
+
+class FirmwareDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        loaderPath = Write("ramloader.hex", hextext::File(kLoader));
+        firmwarePath = Write("firmware.hex", hextext::File(kFirmware));
+        comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
+        ASSERT_TRUE(inst.waitForClientOpen(true, 2s));
+        comm->RamLoaderPath = loaderPath;
+        comm->OnMessage = [this](const std::string &text) { messages.push_back(text); };
+        comm->OnMessageBox = [this](const std::string &text) { d.boxes.push_back(text); };
+        comm->OnProgressBegin = [this](int total) { d.begin.push_back(total); };
+        comm->OnProgress = [this](int done) { d.progress.push_back(done); };
+    }
+    std::string Write(const std::string &name, const std::string &text)
+    {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    void Start(const std::string &path)
+    {
+        d = Download {};
+        messages.clear();
+        comm->StartFirmwareUpdate(path, "", [this](int status) {
+            d.statuses.push_back(status);
+            d.allOnGui = d.allOnGui && onGuiThread();
+        });
+    }
+    bool Wait(std::chrono::milliseconds limit = 10s)
+    {
+        bool ended = pumpUntil([this] { return !d.statuses.empty(); }, limit);
+        pumpFor(30ms); // a second completion would show here
+        return ended;
+    }
+    // The raw flash blocks the instrument received, in order.
+    std::vector<Bytes> FlashBlocks() const
+    {
+        std::vector<Bytes> blocks;
+        for (const auto &e : inst.transcript())
+            if (e.dir == sim::Direction::FromHost && e.kind == sim::TranscriptEntry::Kind::Raw)
+                blocks.push_back(e.bytes);
+        return blocks;
+    }
+    std::optional<sim::TranscriptEntry> FirstFrame(const Bytes &frame) const
+    {
+        for (const auto &e : inst.transcript())
+            if (e.dir == sim::Direction::FromHost && e.kind == sim::TranscriptEntry::Kind::Frame && e.bytes == frame)
+                return e;
+        return std::nullopt;
+    }
+
+    sim::Instrument inst;
+    QTemporaryDir dir;
+    std::string loaderPath;
+    std::string firmwarePath;
+    std::unique_ptr<KV_Comm> comm;
+    std::vector<std::string> messages;
+    Download d;
+};
+
+std::vector<sim::MemoryImage::Segment> Segments(const Image &image, uint32_t addressMask = 0xFFFFFFFF)
+{
+    std::vector<sim::MemoryImage::Segment> out;
+    for (const auto &[address, bytes] : image)
+        out.push_back({address & addressMask, bytes});
+    return out;
+}
+
+Bytes RamWrite(uint16_t address, const Bytes &segment, size_t from, size_t n)
+{
+    Bytes p = {0x13, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+    p.insert(p.end(), segment.begin() + from, segment.begin() + from + n);
+    return p;
+}
+} // namespace
+
+TEST_F(FirmwareDownload, WritesLoaderAndFirmware)
+{
+    comm->ShowPrintPackets = true;
+    inst.addTextOn(sim::Cmd::BOOT_ERASE, "Erasing %d", 3);
+    Start(firmwarePath);
+
+    // The link is busy for every other request until the download has ended.
+    std::vector<int> busy;
+    char version[3];
+    comm->QueryFirmwareVersion(version, [&](int s) { busy.push_back(s); });
+    comm->StartFirmwareUpdate(firmwarePath, "", [&](int s) { busy.push_back(s); });
+    EXPECT_EQ(busy, (std::vector<int> {COMM_BUSY, COMM_BUSY}));
+
+    ASSERT_TRUE(Wait());
+    EXPECT_EQ(d.statuses, std::vector<int> {COMM_OK});
+    EXPECT_TRUE(d.allOnGui);
+    EXPECT_TRUE(d.boxes.empty());
+
+    const Bytes &r0 = kLoader[0].second, &r1 = kLoader[1].second;
+    EXPECT_EQ(inst.hostFrames(), (std::vector<Bytes> {
+                                     {0x09},
+                                     {0x20, 0x00},
+                                     RamWrite(0x4000, r0, 0, 250),
+                                     RamWrite(0x40FA, r0, 250, 10),
+                                     RamWrite(0x5000, r1, 0, 250),
+                                     RamWrite(0x50FA, r1, 250, 50),
+                                     {0x1D, 0x05, 0x00},
+                                     {0x19, 0xFF, 0xFF},
+                                     {0x10},
+                                     {0x10},
+                                     {0x10},
+                                     {0x10},
+                                 }));
+    // The fixed steps as they go on the wire.
+    for (const Bytes &frame : std::vector<Bytes> {{0x03, 0x09, 0xF4},
+                                                 {0x04, 0x20, 0x00, 0xDC},
+                                                 {0x05, 0x1D, 0x05, 0x00, 0xD9},
+                                                 {0x05, 0x19, 0xFF, 0xFF, 0xE4},
+                                                 {0x03, 0x10, 0xED}})
+        EXPECT_TRUE(FirstFrame(frame).has_value()) << sim::wire::hex(frame);
+
+    // Flash blocks: address and length big-endian, the data, the CRC.
+    const std::vector<Bytes> blocks = FlashBlocks();
+    const struct {
+        uint32_t address;
+        size_t from, n;
+        int segment;
+    } expected[] = {{0x10000, 0, 500, 0}, {0x101F4, 500, 500, 0}, {0x103E8, 1000, 200, 0}, {0x20000, 0, 100, 1}};
+    ASSERT_EQ(blocks.size(), std::size(expected));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto &e = expected[i];
+        const Bytes &data = kFirmware[e.segment].second;
+        Bytes block = {static_cast<uint8_t>(e.address >> 24), static_cast<uint8_t>(e.address >> 16),
+                       static_cast<uint8_t>(e.address >> 8), static_cast<uint8_t>(e.address), 0, 0,
+                       static_cast<uint8_t>(e.n >> 8), static_cast<uint8_t>(e.n)};
+        block.insert(block.end(), data.begin() + e.from, data.begin() + e.from + e.n);
+        const uint16_t crc = sim::wire::crc16(data.data() + e.from, e.n);
+        block.insert(block.end(), {0, 0, static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+        EXPECT_EQ(blocks[i], block);
+    }
+    EXPECT_EQ(inst.ramImage().segments(), Segments(kLoader));
+    EXPECT_EQ(inst.flashImage().segments(), Segments(kFirmware));
+    EXPECT_EQ(inst.flashBlocksAccepted(), 4u);
+
+    // The boot loader gets its pauses after the reset and after the start
+    // of the RAM loader.
+    auto reset = FirstFrame({0x04, 0x20, 0x00, 0xDC}), firstRam = FirstFrame(sim::wire::encode(RamWrite(0x4000, r0, 0, 250)));
+    auto run = FirstFrame({0x05, 0x1D, 0x05, 0x00, 0xD9}), erase = FirstFrame({0x05, 0x19, 0xFF, 0xFF, 0xE4});
+    ASSERT_TRUE(reset && firstRam && run && erase);
+    EXPECT_GE(firstRam->ms - reset->ms, 600);
+    EXPECT_GE(erase->ms - run->ms, 500);
+
+    EXPECT_EQ(d.begin, std::vector<int> {560 + 1300});
+    EXPECT_EQ(d.progress, (std::vector<int> {250, 260, 510, 560, 1060, 1560, 1760, 1860}));
+    EXPECT_EQ(messages, (std::vector<std::string> {
+                            "> RamWrite [internal], 2 Segments, 560 Bytes",
+                            "> Loaded '" + firmwarePath + "', 2 Segments, 1300 Bytes",
+                            "> Debug On ...",
+                            "> Reset ...",
+                            "> Writing RAM loader ...",
+                            "> RamWrite: Success; Wrote 2 segments",
+                            "> RunCode ...",
+                            "> Erase ...",
+                            "Erasing 3",
+                            "> Writing Flash Segments ...",
+                            "> FlashWrite: Success; Wrote 2 segments",
+                            "> Firmware update completed succesfully. Reset target.",
+                        }));
+
+    // Idle again: the next request runs.
+    inst.setMode(sim::Mode::Firmware);
+    std::vector<int> after;
+    comm->QueryFirmwareVersion(version, [&](int s) { after.push_back(s); });
+    ASSERT_TRUE(pumpUntil([&] { return !after.empty(); }));
+    EXPECT_EQ(after, std::vector<int> {COMM_OK});
+}
+
+TEST_F(FirmwareDownload, RefusedStepEndsWithItsLine)
+{
+    const struct {
+        sim::Cmd step;
+        unsigned nth;
+        std::string line;
+        size_t frames; // sent up to and including the refused step
+    } cases[] = {
+        {sim::Cmd::BOOT_DBG_ON, 1, "> Debug On command failed", 1},
+        {sim::Cmd::BOOT_RESET, 1, "> Reset command failed", 2},
+        // RAM: the position after the refused chunk.
+        {sim::Cmd::BOOT_RAM_WRITE, 1, "> RamWrite failed at RAM Segment 0, Write Offset $fa", 3},
+        {sim::Cmd::BOOT_RAM_WRITE, 4, "> RamWrite failed at RAM Segment 2, Write Offset $0", 6},
+        {sim::Cmd::BOOT_RUN_CODE, 1, "> RunCode command failed", 7},
+        {sim::Cmd::BOOT_ERASE, 1, "> Erase command failed", 8},
+        // Flash: the refused block itself.
+        {sim::Cmd::BOOT_FLASH_WRITE, 2, "> FlashWrite failed at Segment 0, Write Offset $1f4", 10},
+        {sim::Cmd::BOOT_FLASH_WRITE, 4, "> FlashWrite failed at Segment 1, Write Offset $0", 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        inst.clearTranscript();
+        inst.addFault(c.step, sim::Fault::nack(), c.nth);
+        Start(firmwarePath);
+        ASSERT_TRUE(Wait());
+        EXPECT_EQ(d.statuses, std::vector<int> {COMM_REFUSED});
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.line);
+        EXPECT_EQ(inst.hostFrameCount(), c.frames);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), c.line), 1);
+    }
+}
+
+TEST_F(FirmwareDownload, SilentStepEndsWithoutLine)
+{
+    const struct {
+        sim::Cmd step;
+        unsigned nth;
+        std::string lastLine;
+        std::chrono::milliseconds timeout;
+    } cases[] = {
+        {sim::Cmd::BOOT_ERASE, 1, "> Erase ...", 2000ms},
+        {sim::Cmd::BOOT_FLASH_WRITE, 3, "> Writing Flash Segments ...", 5000ms},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lastLine);
+        inst.addFault(c.step, sim::Fault::silence(), c.nth);
+        Start(firmwarePath);
+        ASSERT_TRUE(Wait(15s));
+        EXPECT_EQ(d.statuses, std::vector<int> {COMM_NO_RESPONSE});
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.lastLine);
+        // Measured from the silent step on the wire to the end of the request.
+        std::chrono::steady_clock::time_point sent;
+        for (const auto &e : inst.transcript())
+            if (e.dir == sim::Direction::FromHost && e.note.find(sim::cmdName(c.step)) != std::string::npos)
+                sent = e.at;
+        const auto elapsed = std::chrono::steady_clock::now() - sent;
+        EXPECT_GE(elapsed, c.timeout);
+        EXPECT_LT(elapsed, c.timeout + 1500ms);
+    }
+}
+
+TEST_F(FirmwareDownload, RefusedBeforeAnythingIsSent)
+{
+    const std::string malformed = Write("bad.hex", hextext::SegmentRecord(0x1000) + ":0400000001020304F3\n");
+    const std::string emptyImage = Write("empty.hex", hextext::SegmentRecord(0x1000) + hextext::EndRecord);
+    const std::string loaderLine = "> RamWrite [internal], 2 Segments, 560 Bytes";
+    const struct {
+        const char *name;
+        std::string loader;
+        std::string firmware;
+        int status;
+        std::string box;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"missing firmware file", loaderPath, dir.filePath("none.hex").toStdString(), COMM_TOO_MANY_RETRIES,
+         "Flash HEX File read failed with error message: 'No such file or directory'.", {loaderLine}},
+        {"malformed firmware file", loaderPath, malformed, COMM_TOO_MANY_RETRIES,
+         "Flash HEX File read failed with error message: 'Record checksum check failed on line #1'.", {loaderLine}},
+        {"firmware without data", loaderPath, emptyImage, COMM_TOO_MANY_RETRIES,
+         "Flash HEX File read failed with error message: 'File does not contain any data'.", {loaderLine}},
+        {"malformed RAM loader", malformed, firmwarePath, COMM_INTERNAL_ERROR,
+         "RAM loader '" + malformed + "' read failed with error message: 'Record checksum check failed on line #1'.",
+         {}},
+        {"RAM loader without data", emptyImage, firmwarePath, COMM_INTERNAL_ERROR,
+         "RAM loader '" + emptyImage + "' contains no data.", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        comm->RamLoaderPath = c.loader;
+        Start(c.firmware);
+        // Refused inside the call.
+        EXPECT_EQ(d.statuses, std::vector<int> {c.status});
+        EXPECT_EQ(d.boxes, std::vector<std::string> {c.box});
+        EXPECT_EQ(messages, c.lines);
+        EXPECT_TRUE(d.begin.empty());
+    }
+
+    // Without a RAM loader anywhere.
+    if (FindRamLoader().empty()) {
+        comm->RamLoaderPath.clear();
+        Start(firmwarePath);
+        EXPECT_EQ(d.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
+        ASSERT_EQ(d.boxes.size(), 1u);
+        EXPECT_NE(d.boxes[0].find("'ramloader.hex' was not found"), std::string::npos) << d.boxes[0];
+        EXPECT_TRUE(messages.empty());
+    }
+
+    pumpFor(100ms);
+    EXPECT_EQ(inst.hostFrameCount(), 0u);
+    // The link stayed idle.
+    char version[3];
+    std::vector<int> after;
+    comm->QueryFirmwareVersion(version, [&](int s) { after.push_back(s); });
+    ASSERT_TRUE(pumpUntil([&] { return !after.empty(); }));
+    EXPECT_EQ(after, std::vector<int> {COMM_OK});
+}
