@@ -34,11 +34,17 @@ enum : int {
 };
 constexpr int kFlashTimeout = 50; // 100 ms units
 
+// printf-style in the C locale (the conversions used here are not
+// locale-dependent); as long as the text needs, for long file paths.
 template <class... Args>
 std::string Format(const char *format, Args... args)
 {
-    char text[1024];
-    std::snprintf(text, sizeof text, format, args...);
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.resize(static_cast<size_t>(n));
     return text;
 }
 } // namespace

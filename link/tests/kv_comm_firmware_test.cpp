@@ -331,3 +331,17 @@ TEST_F(FirmwareDownload, RefusedBeforeAnythingIsSent)
     ASSERT_TRUE(pumpUntil([&] { return !after.empty(); }));
     EXPECT_EQ(after, std::vector<int> {COMM_OK});
 }
+
+TEST_F(FirmwareDownload, DestroyedDuringPauseReturnsPromptly)
+{
+    Start(firmwarePath);
+    // The reset is answered at once; the link then pauses for 600 ms.
+    ASSERT_TRUE(pumpUntil([this] { return !messages.empty() && messages.back() == "> Reset ..."; }));
+    pumpFor(150ms);
+    const auto start = std::chrono::steady_clock::now();
+    comm.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+    pumpFor(700ms);
+    EXPECT_TRUE(d.statuses.empty());
+    EXPECT_EQ(inst.hostFrameCount(), 2u);
+}
