@@ -1,11 +1,12 @@
-// The command set over a pseudo-terminal whose far end the test plays: the
-// bytes each request puts on the wire, how its answer is judged and what
-// the caller's buffer receives.
+// The command set against the simulated instrument: the bytes each request
+// puts on the wire (from the instrument's transcript), how its answer is
+// judged and what the caller's buffer receives.
 #include "link/tests/link_test_support.h"
-#include "tests/pty_pair.h"
+#include "sim/instrument.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <numeric>
@@ -18,6 +19,7 @@ using Call = std::function<void(KV_Comm &, uint8_t *buffer, TCommCompletionEvent
 
 constexpr uint8_t kGuard = 0xEE; // bytes of the caller's buffer the link must not touch
 constexpr size_t kGuardBytes = 8;
+const Bytes kAck {0x71, 0x0C};
 
 Bytes iota(size_t n, uint8_t first)
 {
@@ -48,6 +50,14 @@ DpcdBatchRecord record(uint32_t address, const Bytes &data)
     return r;
 }
 
+Bytes untouched(size_t n) { return Bytes(n + kGuardBytes, kGuard); }
+Bytes filled(const Bytes &got) { return cat(got, Bytes(kGuardBytes, kGuard)); }
+
+long msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count());
+}
+
 // Input blocks the requests read until their completion.
 const Bytes kDutCaps = iota(20, 0x01);
 const Bytes kLtParams {0x0A, 0x04, 0x01, 0x01, 0x00};
@@ -74,7 +84,7 @@ struct Row {
     Bytes reply; // the instrument's answer when it accepts
     int status;
     Bytes got; // what the caller's buffer holds afterwards
-    int timeoutMs; // when silent; -1: the one handed over by the test start
+    int timeoutMs; // from the frame to the end in silence; -1: handed over by the test start
 };
 
 const std::vector<Row> &rows()
@@ -97,7 +107,7 @@ const std::vector<Row> &rows()
         {"clear log", [](KV_Comm &c, uint8_t *, auto done) { c.ClearLog(done); }, {0x71, 0x14}, {0x71, 0x0C},
          COMM_OK, {}, 4000},
         {"link status", [](KV_Comm &c, uint8_t *b, auto done) { c.QueryLinkStatus(b, done); }, {0x71, 0x19},
-         cat({0x71, 0x19}, iota(28, 0x40)), COMM_OK, iota(28, 0x40), 4200},
+         cat({0x71, 0x19}, iota(28, 0x40)), COMM_OK, iota(28, 0x40), 4000},
         {"link training", [](KV_Comm &c, uint8_t *, auto done) { c.PerformLinkTraining(kLtParams.data(), done); },
          cat({0x71, 0x18}, kLtParams), {0x71, 0x0C}, COMM_OK, {}, 4000},
         {"EDID read of 128", [](KV_Comm &c, uint8_t *b, auto done) { c.QueryEdid(b, 1, 0x80, 128, done); },
@@ -129,61 +139,70 @@ const std::vector<Row> &rows()
 
 struct Outcome {
     std::vector<int> statuses;
-    Bytes wire;
+    Bytes wire; // the frames the instrument received, whole
     Bytes buffer; // the whole caller's buffer, guard included
-    Bytes after; // anything sent after the answer
+    Clock::time_point completed;
 };
 
-class LinkCommands : public ::testing::Test {
-protected:
-    void SetUp() override
+// Answers every occurrence of a command with the same payload.
+sim::Handler answer(const Bytes &payload)
+{
+    return [payload](const sim::Request &) { return sim::Reply::frame(payload); };
+}
+
+sim::Cmd commandOf(const Bytes &sent) { return sim::typedCmd(sent[1]); }
+
+// One link on one simulated instrument.
+struct Bench {
+    sim::Instrument inst;
+    std::unique_ptr<KV_Comm> comm =
+        std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
+
+    // The host's frames in the transcript since it was last cleared.
+    std::vector<sim::TranscriptEntry> hostEntries() const
     {
-        ASSERT_TRUE(pty.ok());
-        comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(pty.path()), 1280);
+        std::vector<sim::TranscriptEntry> out;
+        for (const auto &e : inst.transcript()) {
+            if (e.dir == sim::Direction::FromHost && e.kind == sim::TranscriptEntry::Kind::Frame)
+                out.push_back(e);
+        }
+        return out;
+    }
+    Bytes wire() const
+    {
+        Bytes out;
+        for (const auto &e : hostEntries())
+            out = cat(out, e.bytes);
+        return out;
     }
 
-    // One frame of the request and the instrument's answer to it (empty:
-    // silence).
-    struct Exchange {
-        size_t frameBytes;
-        Bytes answer;
-    };
-
-    // Runs one request through its exchanges and waits for its completion.
-    Outcome run(const Call &call, size_t bufferSize, const std::vector<Exchange> &exchanges)
+    // Makes one request and waits for its completion.
+    Outcome run(const Call &call, size_t bufferSize, std::chrono::milliseconds limit = 3000ms)
     {
+        inst.clearTranscript();
         Outcome out;
         out.buffer.assign(bufferSize + kGuardBytes, kGuard);
         Completions done;
-        call(*comm, out.buffer.data(), done.fn());
-        for (const Exchange &e : exchanges) {
-            Bytes got = receivePumping(pty, e.frameBytes);
-            out.wire.insert(out.wire.end(), got.begin(), got.end());
-            if (!e.answer.empty())
-                pty.send(framed(e.answer));
-        }
-        EXPECT_TRUE(done.wait(8000ms));
+        call(*comm, out.buffer.data(), [&](int status) {
+            out.completed = Clock::now();
+            done.fn()(status);
+        });
+        EXPECT_TRUE(done.wait(limit));
         pumpFor(20ms);
-        out.after = pty.receive(64, 30);
         out.statuses = done.statuses;
+        out.wire = wire();
         return out;
     }
 
     // The test start hands over the time-out of the next result query.
     void startTest(int resultTimeout)
     {
-        Outcome o = run([&](KV_Comm &c, uint8_t *, auto done) { c.StartTest(1, resultTimeout, kDutCaps.data(), done); },
-                        0, {{22, {0x71, 0x0C}}});
+        Outcome o = run([&](KV_Comm &c, uint8_t *, auto done) { c.StartTest(1, resultTimeout, kDutCaps.data(), done); }, 0);
         ASSERT_EQ(o.statuses, std::vector<int> {COMM_OK});
     }
-
-    PtyPair pty;
-    std::unique_ptr<KV_Comm> comm;
 };
 
-Bytes untouched(size_t n) { return Bytes(n + kGuardBytes, kGuard); }
-
-Bytes filled(const Bytes &got) { return cat(got, Bytes(kGuardBytes, kGuard)); }
+class LinkCommands : public ::testing::Test, protected Bench {};
 } // namespace
 
 TEST_F(LinkCommands, EachRequestSendsItsFrameAndTakesItsAnswer)
@@ -191,11 +210,12 @@ TEST_F(LinkCommands, EachRequestSendsItsFrameAndTakesItsAnswer)
     startTest(20);
     for (const Row &r : rows()) {
         SCOPED_TRACE(r.name);
-        Outcome o = run(r.call, r.got.size(), {{r.sent.size() + 2, r.reply}});
+        inst.setHandler(commandOf(r.sent), answer(r.reply));
+        Outcome o = run(r.call, r.got.size());
+        inst.clearHandler(commandOf(r.sent));
         EXPECT_EQ(o.wire, framed(r.sent));
         EXPECT_EQ(o.statuses, std::vector<int> {r.status});
         EXPECT_EQ(o.buffer, filled(r.got));
-        EXPECT_TRUE(o.after.empty());
     }
 }
 
@@ -204,44 +224,43 @@ TEST_F(LinkCommands, RefusalsAndWrongCodesLeaveTheBufferAlone)
     startTest(20);
     for (const Row &r : rows()) {
         // A query answered by ACK is as wrong as a command answered by data.
-        Bytes wrongCode = r.reply[1] == 0x0C ? Bytes {0x71, 0x1C, '1', '2', '3'} : Bytes {0x71, 0x0C};
-        for (const auto &[answer, status] :
-             {std::pair {Bytes {0x71, 0x0B}, COMM_REFUSED}, std::pair {wrongCode, COMM_INVALID_RESPONSE}}) {
+        uint8_t wrongCode = r.reply[1] == 0x0C ? 0x1C : 0x0C;
+        inst.setHandler(commandOf(r.sent), answer(r.reply));
+        for (const auto &[fault, status] : {std::pair {sim::Fault::nack(), COMM_REFUSED},
+                                            std::pair {sim::Fault::wrongCode(wrongCode), COMM_INVALID_RESPONSE}}) {
             SCOPED_TRACE(std::string(r.name) + (status == COMM_REFUSED ? ", NACK" : ", wrong code"));
-            Outcome o = run(r.call, r.got.size(), {{r.sent.size() + 2, answer}});
+            inst.addFault(commandOf(r.sent), fault);
+            Outcome o = run(r.call, r.got.size());
             EXPECT_EQ(o.wire, framed(r.sent));
             EXPECT_EQ(o.statuses, std::vector<int> {status});
             EXPECT_EQ(o.buffer, untouched(r.got.size()));
         }
+        inst.clearHandler(commandOf(r.sent));
     }
 }
 
-// Every request at once on its own link, so that the four- and six-second
-// time-outs run side by side.
+// Every request at once on its own link and instrument, so that the four-
+// and six-second time-outs run side by side.
 TEST(LinkCommandTimeOuts, SilenceEndsEachRequestAtItsTimeOut)
 {
-    struct Link {
-        const Row *row;
-        PtyPair pty;
-        std::unique_ptr<KV_Comm> comm;
+    struct Silent : Bench {
+        const Row *row = nullptr;
         Bytes buffer;
         Completions done;
-        Clock::time_point start, end;
+        Clock::time_point end;
     };
-    std::vector<std::unique_ptr<Link>> links;
+    std::vector<std::unique_ptr<Silent>> links;
     for (const Row &r : rows()) {
         if (r.timeoutMs < 0)
             continue; // the result query: its own test below
-        auto l = std::make_unique<Link>();
-        ASSERT_TRUE(l->pty.ok());
+        auto l = std::make_unique<Silent>();
         l->row = &r;
-        l->comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(l->pty.path()), 1280);
         l->buffer.assign(r.got.size() + kGuardBytes, kGuard);
+        l->inst.addFault(commandOf(r.sent), sim::Fault::silence());
         links.push_back(std::move(l));
     }
     for (auto &l : links) {
-        l->start = Clock::now();
-        Link *raw = l.get();
+        Silent *raw = l.get();
         auto fn = l->done.fn();
         l->row->call(*l->comm, l->buffer.data(), [raw, fn](int status) {
             raw->end = Clock::now();
@@ -255,23 +274,28 @@ TEST(LinkCommandTimeOuts, SilenceEndsEachRequestAtItsTimeOut)
         SCOPED_TRACE(l->row->name);
         EXPECT_EQ(l->done.statuses, std::vector<int> {COMM_NO_RESPONSE});
         EXPECT_EQ(l->buffer, untouched(l->row->got.size()));
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(l->end - l->start).count();
-        EXPECT_GE(took, l->row->timeoutMs);
-        EXPECT_LT(took, l->row->timeoutMs + 1000);
+        auto sent = l->hostEntries();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, framed(l->row->sent));
+        long waited = msBetween(sent[0].at, l->end);
+        EXPECT_GE(waited, l->row->timeoutMs - 20); // the host sent a little before the instrument saw it
+        EXPECT_LT(waited, l->row->timeoutMs + 800);
     }
 }
 
 TEST_F(LinkCommands, ResultQueryWaitsAsLongAsTheTestStartSaid)
 {
+    inst.addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence(), 1, 0);
     for (int resultTimeout : {7, 15}) {
         startTest(resultTimeout);
-        auto start = Clock::now();
-        Outcome o = run([](KV_Comm &c, uint8_t *b, auto done) { c.QueryTestResult(b, done); }, 84, {{4, {}}});
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        EXPECT_EQ(o.wire, framed({0x71, 0x11}));
+        Outcome o = run([](KV_Comm &c, uint8_t *b, auto done) { c.QueryTestResult(b, done); }, 84);
+        auto sent = hostEntries();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, framed({0x71, 0x11}));
         EXPECT_EQ(o.statuses, std::vector<int> {COMM_NO_RESPONSE});
-        EXPECT_GE(took, resultTimeout * 100);
-        EXPECT_LT(took, resultTimeout * 100 + 800);
+        long waited = msBetween(sent[0].at, o.completed);
+        EXPECT_GE(waited, resultTimeout * 100 - 20);
+        EXPECT_LT(waited, resultTimeout * 100 + 800);
     }
 }
 
@@ -287,37 +311,35 @@ TEST_F(LinkCommands, RepliesAreCopiedByWhatTheyCarry)
     auto edid = [](KV_Comm &c, uint8_t *b, auto done) { c.QueryEdid(b, 0, 0, 8, done); };
     auto dpcd = [](KV_Comm &c, uint8_t *b, auto done) { c.ReadDpcd(b, 0x100, done); };
     auto block = [](KV_Comm &c, uint8_t *b, auto done) { c.ReadDpcdBlock(0x100, 4, b, done); };
-    Bytes resultShort = cat(iota(40, 0x20), Bytes(44, 0));
     struct Case {
         const char *name;
         Call call;
         size_t need;
-        size_t wire;
         Bytes reply;
         int status;
         Bytes got;
     } cases[] = {
-        {"result, short", testResult, 84, 4, cat({0x71, 0x11}, iota(40, 0x20)), COMM_INVALID_RESPONSE, resultShort},
-        {"result, long", testResult, 84, 4, cat(cat({0x71, 0x11}, kResult), {1, 2, 3}), COMM_OK, kResultGot},
-        {"log size without flag", logSize, 2, 4, {0x71, 0x12, 0x01, 0x2C}, COMM_INVALID_RESPONSE, nativeU16(300)},
-        {"log size, nothing", logSize, 2, 4, {0x71, 0x12}, COMM_INVALID_RESPONSE, nativeU16(0)},
-        {"log size, long", logSize, 2, 4, {0x71, 0x12, 0x00, 0x05, 0x00, 0x01}, COMM_OK, nativeU16(5)},
-        {"log data, short", logData, 10, 5, {0x71, 0x13, 9, 8, 7}, COMM_INVALID_RESPONSE,
-         {9, 8, 7, 0, 0, 0, 0, 0, 0, 0}},
-        {"log data, long", logData, 10, 5, cat({0x71, 0x13}, iota(30, 1)), COMM_OK, iota(10, 1)},
-        {"link status, short", linkStatus, 28, 4, {0x71, 0x19, 1, 1}, COMM_INVALID_RESPONSE,
-         cat({1, 1}, Bytes(26, 0))},
-        {"link status, long", linkStatus, 28, 4, cat({0x71, 0x19}, iota(40, 0)), COMM_OK, iota(28, 0)},
-        {"EDID, short", edid, 8, 7, {0x71, 0x16, 0x00, 0xFF}, COMM_INVALID_RESPONSE, {0x00, 0xFF, 0, 0, 0, 0, 0, 0}},
-        {"EDID, long", edid, 8, 7, cat({0x71, 0x16}, iota(128, 0)), COMM_OK, iota(8, 0)},
-        {"DPCD byte, none", dpcd, 1, 6, {0x71, 0x1A}, COMM_INVALID_RESPONSE, {0}},
-        {"DPCD byte, long", dpcd, 1, 6, {0x71, 0x1A, 0x12, 0x34}, COMM_OK, {0x12}},
-        {"block, short", block, 4, 8, {0x71, 0x41, 0xAB}, COMM_INVALID_RESPONSE, {0xAB, 0, 0, 0}},
-        {"block, long", block, 4, 8, cat({0x71, 0x41}, iota(20, 0x50)), COMM_OK, iota(4, 0x50)},
+        {"result, short", testResult, 84, cat({0x71, 0x11}, iota(40, 0x20)), COMM_INVALID_RESPONSE,
+         cat(iota(40, 0x20), Bytes(44, 0))},
+        {"result, long", testResult, 84, cat(cat({0x71, 0x11}, kResult), {1, 2, 3}), COMM_OK, kResultGot},
+        {"log size without flag", logSize, 2, {0x71, 0x12, 0x01, 0x2C}, COMM_INVALID_RESPONSE, nativeU16(300)},
+        {"log size, nothing", logSize, 2, {0x71, 0x12}, COMM_INVALID_RESPONSE, nativeU16(0)},
+        {"log size, long", logSize, 2, {0x71, 0x12, 0x00, 0x05, 0x00, 0x01}, COMM_OK, nativeU16(5)},
+        {"log data, short", logData, 10, {0x71, 0x13, 9, 8, 7}, COMM_INVALID_RESPONSE, {9, 8, 7, 0, 0, 0, 0, 0, 0, 0}},
+        {"log data, long", logData, 10, cat({0x71, 0x13}, iota(30, 1)), COMM_OK, iota(10, 1)},
+        {"link status, short", linkStatus, 28, {0x71, 0x19, 1, 1}, COMM_INVALID_RESPONSE, cat({1, 1}, Bytes(26, 0))},
+        {"link status, long", linkStatus, 28, cat({0x71, 0x19}, iota(40, 0)), COMM_OK, iota(28, 0)},
+        {"EDID, short", edid, 8, {0x71, 0x16, 0x00, 0xFF}, COMM_INVALID_RESPONSE, {0x00, 0xFF, 0, 0, 0, 0, 0, 0}},
+        {"EDID, long", edid, 8, cat({0x71, 0x16}, iota(128, 0)), COMM_OK, iota(8, 0)},
+        {"DPCD byte, none", dpcd, 1, {0x71, 0x1A}, COMM_INVALID_RESPONSE, {0}},
+        {"DPCD byte, long", dpcd, 1, {0x71, 0x1A, 0x12, 0x34}, COMM_OK, {0x12}},
+        {"block, short", block, 4, {0x71, 0x41, 0xAB}, COMM_INVALID_RESPONSE, {0xAB, 0, 0, 0}},
+        {"block, long", block, 4, cat({0x71, 0x41}, iota(20, 0x50)), COMM_OK, iota(4, 0x50)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome o = run(c.call, c.need, {{c.wire, c.reply}});
+        inst.setHandler(sim::Cmd::ANY, answer(c.reply));
+        Outcome o = run(c.call, c.need);
         EXPECT_EQ(o.statuses, std::vector<int> {c.status});
         EXPECT_EQ(o.buffer, filled(c.got));
     }
@@ -371,36 +393,48 @@ TEST_F(LinkCommands, ParametersOutOfRangeAreRefusedInsideTheCall)
         c.call(done.fn());
         EXPECT_EQ(done.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
     }
-    EXPECT_TRUE(pty.receive(1, 100).empty());
+    pumpFor(100ms);
+    EXPECT_EQ(inst.hostFrameCount(), 0u);
 
     // The link was left idle.
-    Outcome o = run([](KV_Comm &c, uint8_t *, auto done) { c.ClearLog(done); }, 0, {{4, {0x71, 0x0C}}});
+    Outcome o = run([](KV_Comm &c, uint8_t *, auto done) { c.ClearLog(done); }, 0);
     EXPECT_EQ(o.statuses, std::vector<int> {COMM_OK});
 }
 
 TEST_F(LinkCommands, DelayBeforeATestStartAppliesToOneStartOnly)
 {
-    Bytes ack {0x71, 0x0C};
-    Completions first;
-    auto requested = Clock::now();
-    comm->StartTestDelayed(1, 5, 30, kDutCaps.data(), first.fn());
-    Bytes wire = receivePumping(pty, 22, 3000ms);
-    auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - requested).count();
-    EXPECT_EQ(wire, framed(cat({0x71, 0x10, 0x05}, Bytes(kDutCaps.begin(), kDutCaps.begin() + 17))));
-    EXPECT_GE(delay, 1000);
-    EXPECT_LT(delay, 1400);
-    pty.send(framed(ack));
-    ASSERT_TRUE(first.wait());
-    EXPECT_EQ(first.statuses, std::vector<int> {COMM_OK});
+    auto delayed = [](KV_Comm &c, uint8_t *, auto done) { c.StartTestDelayed(1, 5, 30, kDutCaps.data(), done); };
+    auto plain = [](KV_Comm &c, uint8_t *, auto done) { c.StartTest(6, 30, kDutCaps.data(), done); };
+    // The gap between the instrument's last answer and the next start frame.
+    auto gapBeforeStart = [&] {
+        auto all = inst.transcript();
+        auto start = std::find_if(all.begin(), all.end(), [](const auto &e) {
+            return e.dir == sim::Direction::FromHost && e.payload().size() >= 2 && e.payload()[1] == CMD_START_TEST;
+        });
+        auto answer = std::find_if(std::make_reverse_iterator(start), all.rend(),
+                                   [](const auto &e) { return e.dir == sim::Direction::ToHost; });
+        EXPECT_TRUE(start != all.end() && answer != all.rend());
+        return start == all.end() || answer == all.rend() ? -1 : msBetween(answer->at, start->at);
+    };
 
-    Completions second;
-    requested = Clock::now();
-    comm->StartTest(6, 30, kDutCaps.data(), second.fn());
-    wire = receivePumping(pty, 22);
-    EXPECT_LT(Clock::now() - requested, 300ms);
-    EXPECT_EQ(wire.size(), 22u);
-    pty.send(framed(ack));
+    // Each request is made from the completion of the one before, as a test
+    // run does.
+    Completions first, second;
+    inst.clearTranscript();
+    comm->ClearLog([&](int) { delayed(*comm, nullptr, first.fn()); });
+    ASSERT_TRUE(first.wait(3000ms));
+    EXPECT_EQ(first.statuses, std::vector<int> {COMM_OK});
+    long delay = gapBeforeStart();
+    EXPECT_GE(delay, 990);
+    EXPECT_LT(delay, 1400);
+    EXPECT_EQ(hostEntries().back().bytes,
+              framed(cat({0x71, 0x10, 0x05}, Bytes(kDutCaps.begin(), kDutCaps.begin() + 17))));
+
+    inst.clearTranscript();
+    comm->ClearLog([&](int) { plain(*comm, nullptr, second.fn()); });
     ASSERT_TRUE(second.wait());
+    EXPECT_EQ(second.statuses, std::vector<int> {COMM_OK});
+    EXPECT_LT(gapBeforeStart(), 300);
 }
 
 TEST_F(LinkCommands, DestroyingTheLinkEndsTheDelayAtOnce)
@@ -411,81 +445,90 @@ TEST_F(LinkCommands, DestroyingTheLinkEndsTheDelayAtOnce)
     auto start = Clock::now();
     comm.reset();
     EXPECT_LT(Clock::now() - start, 500ms);
-    pumpFor(50ms);
+    pumpFor(100ms);
     EXPECT_TRUE(done.statuses.empty());
-    EXPECT_TRUE(pty.receive(1, 100).empty()); // the test was never started
+    EXPECT_EQ(inst.hostFrameCount(), 0u); // the test was never started
 }
 
 TEST_F(LinkCommands, LinkStatusIsAskedAfterAPauseAndNotAnsweredByWhatCameBefore)
 {
+    inst.setLinkStatus({});
+    inst.clearTranscript();
     Completions done;
     Bytes status(28 + kGuardBytes, kGuard);
     auto requested = Clock::now();
     comm->QueryLinkStatus(status.data(), done.fn());
-    pumpFor(50ms);
-    pty.send(framed(cat({0x71, 0x19}, Bytes(28, 0x99)))); // a stale answer, there before the query
-    Bytes wire = receivePumping(pty, 4);
-    EXPECT_GE(Clock::now() - requested, 200ms);
-    EXPECT_EQ(wire, framed({0x71, 0x19}));
-    pumpFor(50ms);
-    EXPECT_TRUE(done.statuses.empty());
-    pty.send(framed(cat({0x71, 0x19}, iota(28, 0))));
+    inst.sendFrame(cat({0x71, 0x19}, Bytes(28, 0x99)), 50); // a stale answer, there before the query
     ASSERT_TRUE(done.wait());
     EXPECT_EQ(done.statuses, std::vector<int> {COMM_OK});
-    EXPECT_EQ(status, filled(iota(28, 0)));
+    EXPECT_EQ(status, filled(Bytes(28, 0)));
+    auto sent = hostEntries();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, framed({0x71, 0x19}));
+    EXPECT_GE(msBetween(requested, sent[0].at), 200);
 }
 
 TEST_F(LinkCommands, BlockReadGoesOutInFramesOfSixteen)
 {
-    auto read40 = [](KV_Comm &c, uint8_t *b, auto done) { c.ReadDpcdBlock(0x2000, 40, b, done); };
     Bytes data = iota(40, 0x60);
-    auto chunk = [&](size_t from, size_t n) { return cat({0x71, 0x41}, Bytes(data.begin() + from, data.begin() + from + n)); };
+    inst.setDpcd(0x2000, data);
+    auto read40 = [](KV_Comm &c, uint8_t *b, auto done) { c.ReadDpcdBlock(0x2000, 40, b, done); };
     Bytes frames = cat(cat(framed({0x71, 0x41, 0x00, 0x20, 0x00, 0x10}), framed({0x71, 0x41, 0x10, 0x20, 0x00, 0x10})),
                        framed({0x71, 0x41, 0x20, 0x20, 0x00, 0x08}));
 
-    Outcome o = run(read40, 40, {{8, chunk(0, 16)}, {8, chunk(16, 16)}, {8, chunk(32, 8)}});
+    Outcome o = run(read40, 40);
     EXPECT_EQ(o.wire, frames);
     EXPECT_EQ(o.statuses, std::vector<int> {COMM_OK});
     EXPECT_EQ(o.buffer, filled(data));
 
-    // A chunk with surplus bytes writes only its own.
-    Bytes wide = cat(chunk(0, 16), {0xF0, 0xF1});
-    o = run(read40, 40, {{8, wide}, {8, chunk(16, 16)}, {8, cat(chunk(32, 8), Bytes(20, 0xF2))}});
+    // Chunks with surplus bytes write only their own.
+    inst.setHandler(sim::Cmd::CMD_DPCD_BLOCK_READ, [this](const sim::Request &r) {
+        uint32_t address = r.args[0] | r.args[1] << 8 | r.args[2] << 16;
+        return sim::Reply::data(CMD_DPCD_BLOCK_READ, cat(inst.dpcd(address, r.args[3]), Bytes(20, 0xF2)));
+    });
+    o = run(read40, 40);
     EXPECT_EQ(o.statuses, std::vector<int> {COMM_OK});
     EXPECT_EQ(o.buffer, filled(data));
+    inst.clearHandler(sim::Cmd::CMD_DPCD_BLOCK_READ);
 
     // A refused chunk ends the read; the chunks before it stay.
-    o = run(read40, 40, {{8, chunk(0, 16)}, {8, {0x71, 0x0B}}});
+    inst.addFault(sim::Cmd::CMD_DPCD_BLOCK_READ, sim::Fault::nack(), 2);
+    o = run(read40, 40);
+    EXPECT_EQ(o.wire, Bytes(frames.begin(), frames.begin() + 16));
     EXPECT_EQ(o.statuses, std::vector<int> {COMM_REFUSED});
     EXPECT_EQ(o.buffer, cat(Bytes(data.begin(), data.begin() + 16), untouched(24)));
-    EXPECT_TRUE(o.after.empty());
 
     // The address carries across 64 KiB.
-    o = run([](KV_Comm &c, uint8_t *b, auto done) { c.ReadDpcdBlock(0xFFF8, 20, b, done); }, 20,
-            {{8, cat({0x71, 0x41}, iota(16, 0))}, {8, cat({0x71, 0x41}, iota(4, 16))}});
+    inst.setDpcd(0xFFF8, iota(20, 0));
+    o = run([](KV_Comm &c, uint8_t *b, auto done) { c.ReadDpcdBlock(0xFFF8, 20, b, done); }, 20);
     EXPECT_EQ(o.wire, cat(framed({0x71, 0x41, 0xF8, 0xFF, 0x00, 0x10}), framed({0x71, 0x41, 0x08, 0x00, 0x01, 0x04})));
     EXPECT_EQ(o.buffer, filled(iota(20, 0)));
 }
 
 TEST_F(LinkCommands, BatchStopsAtTheFirstRefusal)
 {
-    const DpcdBatchRecord records[3] = {record(0x000100, {0x11, 0x22}), record(0x123456, iota(16, 0)),
+    const DpcdBatchRecord records[3] = {record(0x000100, {0x11, 0x22}), record(0x023456, iota(16, 0)),
                                         record(0x000300, {0x33})};
     Bytes frame1 = framed({0x71, 0x42, 0x00, 0x01, 0x00, 0x02, 0x11, 0x22});
-    Bytes frame2 = framed(cat({0x71, 0x42, 0x56, 0x34, 0x12, 0x10}, iota(16, 0)));
+    Bytes frame2 = framed(cat({0x71, 0x42, 0x56, 0x34, 0x02, 0x10}, iota(16, 0)));
     Bytes frame3 = framed({0x71, 0x42, 0x00, 0x03, 0x00, 0x01, 0x33});
     auto batch = [&](KV_Comm &c, uint8_t *, auto done) { c.WriteDpcdBatch(records, 3, done); };
-    Bytes ack {0x71, 0x0C};
 
-    Outcome o = run(batch, 0, {{frame1.size(), ack}, {frame2.size(), ack}, {frame3.size(), ack}});
+    Outcome o = run(batch, 0);
     EXPECT_EQ(o.wire, cat(cat(frame1, frame2), frame3));
     EXPECT_EQ(o.statuses, std::vector<int> {COMM_OK});
+    EXPECT_EQ(inst.dpcd(0x023456, 16), iota(16, 0));
+    EXPECT_EQ(inst.dpcd(0x000300, 1), Bytes {0x33});
 
-    for (const auto &[answer, status] :
-         {std::pair {Bytes {0x71, 0x0B}, COMM_REFUSED}, std::pair {Bytes {0x71, 0x42}, COMM_INVALID_RESPONSE}}) {
-        o = run(batch, 0, {{frame1.size(), ack}, {frame2.size(), answer}});
-        EXPECT_EQ(o.wire, cat(frame1, frame2));
+    for (const auto &[fault, status] : {std::pair {sim::Fault::nack(), COMM_REFUSED},
+                                        std::pair {sim::Fault::wrongCode(CMD_DPCD_BLOCK_WRITE), COMM_INVALID_RESPONSE}}) {
+        inst.setDpcd(0x000100, {0, 0});
+        inst.setDpcd(0x000300, {0});
+        inst.addFault(sim::Cmd::CMD_DPCD_BLOCK_WRITE, fault, 2);
+        o = run(batch, 0);
+        EXPECT_EQ(o.wire, cat(frame1, frame2)); // the third record is never sent
         EXPECT_EQ(o.statuses, std::vector<int> {status});
-        EXPECT_TRUE(o.after.empty()); // the third record is never sent
+        EXPECT_EQ(inst.dpcd(0x000100, 2), (Bytes {0x11, 0x22})); // written before the refusal
+        EXPECT_EQ(inst.dpcd(0x000300, 1), Bytes {0});
     }
 }
