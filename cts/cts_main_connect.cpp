@@ -10,3 +10,7 @@ void TCTSMainForm::Showprintpackets1Click() {}
 void TCTSMainForm::ObsoleteFirmwareCheckDone(int) {}
 void TCTSMainForm::ConnectFirmwareVersionDone(int) {}
 void TCTSMainForm::ConnectionEstablished() {}
+bool TCTSMainForm::CreateLink(const QString &) { return false; }
+std::function<void(int)> TCTSMainForm::LinkCompletion(void (TCTSMainForm::*)(int)) { return {}; }
+void TCTSMainForm::AfterPause(int, void (TCTSMainForm::*)()) {}
+void TCTSMainForm::ShowPages() {}

@@ -12,6 +12,7 @@
 #include <string>
 
 class KV_Comm;
+class USerIO;
 class QAction;
 class QDialog;
 class QLabel;
@@ -43,6 +44,8 @@ public:
     // Ends the program; called when the first start is left without a port.
     std::function<void()> TerminateApplication;
     bool TerminateRequested = false;
+    // Makes the link's serial channel; empty for the real port.
+    std::function<std::unique_ptr<USerIO>(const QString &path, bool ioLog)> LinkChannelFactory;
 
     // Core state.
     KV_Comm *Comm = nullptr; // owned; null while not connected
@@ -163,7 +166,13 @@ private:
     void BuildMenus();
     void LayoutPanes();
     void OnTabBarChanged(int index);
+    bool CreateLink(const QString &devicePath);
     void DeleteLink();
+    // A completion, or a step after a pause, that runs only while the link
+    // it was made for is still the current one.
+    std::function<void(int)> LinkCompletion(void (TCTSMainForm::*step)(int));
+    void AfterPause(int ms, void (TCTSMainForm::*step)());
+    void ShowPages();
     void ShowStatusMenu(const QPoint &pos);
 
     kv::Prompter &Prompter;

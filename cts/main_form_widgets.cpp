@@ -6,10 +6,6 @@
 TCaptionPanel::TCaptionPanel(QWidget *parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    QFont f = font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    setFont(f);
 }
 
 void TCaptionPanel::SetCaption(const QString &caption)
@@ -22,6 +18,12 @@ void TCaptionPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     QPainter p(this);
+    // Only the headline is large; the controls on the panel keep the
+    // normal font.
+    QFont f = font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    p.setFont(f);
     p.drawText(contentsRect(), Qt::AlignCenter, caption_);
 }
 
