@@ -114,10 +114,10 @@ int USerIO::Available()
     return Count;
 }
 
-void USerIO::WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline)
+void USerIO::WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline, int held)
 {
     Poll();
-    if (Count > 0 && Count < RingSize)
+    if (Device.isOpen() && Count > held && Count < RingSize)
         return;
     if (Count >= RingSize) {
         // Full ring: nothing more can be taken until the reader makes room.

@@ -36,8 +36,10 @@ public:
     void Poll();
 
     // Sleeps until bytes arrive, wakeFd is readable, or the deadline passes.
-    // Returns at once when bytes are already held.
-    void WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline);
+    // Returns at once when more than `held` bytes are held: a reader that
+    // saw an incomplete frame passes the count it saw, so it sleeps until
+    // the rest arrives. A closed port sleeps on wakeFd alone.
+    void WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline, int held = 0);
 
     void LogRecord(uint32_t tick, const uint8_t *data, const char *label, int count);
 

@@ -1,0 +1,168 @@
+// Round trip of a firmware-version query to the simulated instrument through
+// the link (request to completion on the GUI thread) beside the raw round
+// trip of the same bytes over the same pseudo-terminal, and the process CPU time while the link
+// waits for a reply that never comes and while it is idle.
+// Targets: median at most 0.5 ms and at most 5x raw; CPU below 1% of a core.
+#include "link/kv_comm.h"
+#include "platform/serial_device.h"
+#include "sim/instrument.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+const Bytes kQuery {0x04, 0x71, 0x1C, 0x6F};
+
+Bytes framed(const Bytes &payload)
+{
+    Bytes f {static_cast<uint8_t>(payload.size() + 2)};
+    f.insert(f.end(), payload.begin(), payload.end());
+    unsigned sum = 0;
+    for (uint8_t b : f)
+        sum += b;
+    f.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    return f;
+}
+
+const Bytes kReply = framed({0x71, 0x1C, '3', '3', '9'});
+
+double cpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+    return v[i];
+}
+
+std::vector<double> rawRoundTrips(const std::string &path, int count)
+{
+    std::vector<double> us;
+    kv::SerialDevice dev;
+    if (!dev.open(path))
+        return us;
+    for (int i = 0; i < count; ++i) {
+        auto t0 = steady_clock::now();
+        dev.write(kQuery.data(), kQuery.size(), t0 + 1s);
+        size_t got = 0;
+        uint8_t buf[64];
+        while (got < kReply.size()) {
+            if (dev.wait(-1, steady_clock::now() + 1s) != kv::SerialDevice::Wait::Readable)
+                break;
+            got += dev.readAvailable(buf + got, sizeof buf - got);
+        }
+        us.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
+    }
+    return us;
+}
+
+std::vector<double> linkRoundTrips(KV_Comm &comm, int count)
+{
+    std::vector<double> us;
+    char version[3];
+    for (int i = 0; i < count; ++i) {
+        QEventLoop loop;
+        double took = -1;
+        auto t0 = steady_clock::now();
+        comm.QueryFirmwareVersion(version, [&](int status) {
+            took = duration<double, std::micro>(steady_clock::now() - t0).count();
+            if (status != COMM_OK)
+                took = -1;
+            loop.quit();
+        });
+        loop.exec();
+        if (took >= 0)
+            us.push_back(took);
+    }
+    return us;
+}
+
+// Keeps queries outstanding for the whole span; returns CPU share of a core.
+double cpuWhileWaiting(KV_Comm &comm, milliseconds span)
+{
+    char version[3];
+    auto end = steady_clock::now() + span;
+    double c0 = cpuSeconds();
+    auto t0 = steady_clock::now();
+    while (steady_clock::now() < end) {
+        QEventLoop loop;
+        comm.QueryFirmwareVersion(version, [&](int) { loop.quit(); });
+        loop.exec();
+    }
+    double wall = duration<double>(steady_clock::now() - t0).count();
+    return (cpuSeconds() - c0) / wall;
+}
+
+double cpuWhileIdle(milliseconds span)
+{
+    double c0 = cpuSeconds();
+    auto t0 = steady_clock::now();
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+    double wall = duration<double>(steady_clock::now() - t0).count();
+    return (cpuSeconds() - c0) / wall;
+}
+
+void printTimes(const char *what, const std::vector<double> &us)
+{
+    if (us.empty()) {
+        std::printf("%-28s no samples\n", what);
+        return;
+    }
+    std::printf("%-28s median %8.1f us   p99 %8.1f us   (%zu samples)\n", what, percentile(us, 0.5),
+                percentile(us, 0.99), us.size());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    sim::Instrument inst;
+    inst.setFirmwareVersion("339");
+    const int n = 2000;
+
+    auto raw = rawRoundTrips(inst.devicePath(), n);
+    inst.waitForClientOpen(false, 2s);
+    KV_Comm comm(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
+    inst.waitForClientOpen(true, 2s);
+    linkRoundTrips(comm, 100); // warm up
+    auto viaLink = linkRoundTrips(comm, n);
+
+    std::printf("version query round trip to the simulated instrument\n");
+    printTimes("raw bytes", raw);
+    printTimes("link, request to completion", viaLink);
+    if (!raw.empty() && !viaLink.empty())
+        std::printf("%-28s %.2fx raw   (target: median <= 500 us and <= 5x raw)\n", "link / raw",
+                    percentile(viaLink, 0.5) / percentile(raw, 0.5));
+
+    // No reply at all, then a reply cut after its first bytes.
+    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence(), 1, 0);
+    double waiting = cpuWhileWaiting(comm, 5s);
+    inst.clearFaults();
+    inst.setHandler(sim::Cmd::QUERY_FW_VER1,
+                    [](const sim::Request &) { return sim::Reply::raw(Bytes(kReply.begin(), kReply.begin() + 3)); });
+    double partial = cpuWhileWaiting(comm, 5s);
+    inst.clearHandler(sim::Cmd::QUERY_FW_VER1);
+    double idle = cpuWhileIdle(5s);
+    std::printf("process CPU, share of one core (target < 1%%)\n");
+    std::printf("%-28s %.3f%%\n", "waiting, no reply (5 s)", waiting * 100);
+    std::printf("%-28s %.3f%%\n", "waiting, reply cut (5 s)", partial * 100);
+    std::printf("%-28s %.3f%%\n", "idle (5 s)", idle * 100);
+    return 0;
+}

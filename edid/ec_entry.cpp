@@ -1,0 +1,532 @@
+#include "edid/ec_entry.h"
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <new>
+
+#include "edid/ec_text.h"
+
+namespace {
+
+const wchar_t kEventOnlyPath[] = L"\u00a7";
+
+// True when fmt holds exactly one conversion of a kind in allowed (with
+// flags, width, precision and at most an h length), so a codec's Format
+// can never read an argument of the wrong type.
+bool OneConversion(const std::wstring &fmt, const wchar_t *allowed)
+{
+    int conversions = 0;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != L'%')
+            continue;
+        ++i;
+        if (i < fmt.size() && fmt[i] == L'%')
+            continue;
+        while (i < fmt.size() && wcschr(L"-+ #0", fmt[i]) && fmt[i] != 0)
+            ++i;
+        while (i < fmt.size() && fmt[i] >= L'0' && fmt[i] <= L'9')
+            ++i;
+        if (i < fmt.size() && fmt[i] == L'.') {
+            ++i;
+            while (i < fmt.size() && fmt[i] >= L'0' && fmt[i] <= L'9')
+                ++i;
+        }
+        while (i < fmt.size() && fmt[i] == L'h')
+            ++i;
+        if (i >= fmt.size() || !wcschr(allowed, fmt[i]) || fmt[i] == 0)
+            return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+} // namespace
+
+ECEntry::ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
+                 ECRethinkFn rethink)
+{
+    Build(tree, parent, info, data, param, std::move(rethink));
+}
+
+ECEntry::ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param)
+{
+    if (!parent) {
+        delete info;
+        throw ECException("Tried Constructing Root node with child node constructor");
+    }
+    Build(tree, parent, info, data, param, nullptr);
+}
+
+void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
+                    ECRethinkFn rethink)
+{
+    std::unique_ptr<EntryInfo> owned(info ? info : new EntryInfo);
+    Param = param;
+    Data = data;
+    Parent = parent;
+    Rethink = std::move(rethink);
+
+    if (!owned->Getter) {
+        owned->Getter = [this](int p, uint8_t *d, EntryInfo *i) { return SummaryGetter(p, d, i); };
+        owned->Flags = ECT_GROUP | ECT_READ_ONLY;
+    }
+    if (!owned->Setter)
+        owned->Flags |= ECT_READ_ONLY;
+    Info = owned.get();
+
+    // Undo whatever joined the tree when a later step fails, so the tree
+    // never keeps a half-built node.
+    try {
+        if (parent && (parent->Info->Flags & ECT_EVENT_ONLY))
+            throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
+        if (tree && !(Info->Flags & ECT_EVENT_ONLY)) {
+            tree_ = tree;
+            TreeItem = tree->AddItem(parent ? parent->TreeItem : nullptr, Info->Name, this);
+        }
+        if (parent) {
+            parent->AddChild(this);
+            ECEntry *root = parent->TopNode();
+            root->EncodeChain->push_back(this);
+            chainPos_ = std::prev(root->EncodeChain->end());
+            chainRoot_ = root;
+        } else {
+            EncodeChain = std::make_unique<Chain>();
+            EncodeChain->push_back(this);
+            chainPos_ = EncodeChain->begin();
+            chainRoot_ = this;
+        }
+        Info->LastValue = Info->Getter(Param, Data, Info);
+    } catch (...) {
+        if (chainRoot_) {
+            chainRoot_->EncodeChain->erase(chainPos_);
+            chainRoot_ = nullptr;
+        }
+        if (parent && parent->Children) {
+            auto &kids = *parent->Children;
+            kids.erase(std::remove(kids.begin(), kids.end(), this), kids.end());
+        }
+        if (TreeItem)
+            tree_->DeleteItem(TreeItem);
+        TreeItem = nullptr;
+        EncodeChain.reset();
+        throw;
+    }
+    owned.release();
+}
+
+ECEntry::~ECEntry() noexcept(false)
+{
+    std::string failure;
+    if (Children) {
+        while (!Children->empty()) {
+            ECEntry *child = Children->front();
+            delete child; // removes itself from Children
+        }
+        Children.reset();
+    }
+    if (chainRoot_) {
+        chainRoot_->EncodeChain->erase(chainPos_);
+        chainRoot_ = nullptr;
+    }
+    if (!Parent) {
+        if (EncodeChain && !EncodeChain->empty())
+            failure = "ECEntry::~ECEntry(): Encode Chain not empty as expected";
+        EncodeChain.reset();
+    } else {
+        try {
+            Parent->RemChild(this);
+        } catch (const ECException &e) {
+            failure = e.what();
+        }
+    }
+    Dependencies.reset();
+    if (TreeItem && tree_)
+        tree_->DeleteItem(TreeItem);
+    TreeItem = nullptr;
+    delete Info;
+    Info = nullptr;
+    // Never throw while another exception unwinds: that would terminate.
+    if (!failure.empty() && std::uncaught_exceptions() == 0)
+        throw ECException(failure);
+}
+
+void ECEntry::AddDependency(const std::wstring &pattern)
+{
+    if (!Dependencies)
+        Dependencies = std::make_unique<std::vector<std::wstring>>();
+    Dependencies->push_back(ECLower(pattern));
+}
+
+ECVariant ECEntry::GetValue()
+{
+    Info->LastValue = Info->Getter(Param, Data, Info);
+    return Info->LastValue;
+}
+
+void ECEntry::SetValue(ECVariant v)
+{
+    if (!Info->Setter)
+        return;
+    Info->LastValue = v;
+    Info->Setter(Param, Data, Info, v);
+    Info->LastValue = Info->Getter(Param, Data, Info);
+    if (!(Info->Flags & ECT_RETHINK_ON_SET))
+        PropagateChange();
+}
+
+void ECEntry::Rewrite()
+{
+    if (!Info->Getter || !Info->Setter)
+        return;
+    ECVariant v = GetValue();
+    Info->Setter(Param, Data, Info, v);
+    Info->LastValue = Info->Getter(Param, Data, Info);
+}
+
+void ECEntry::CallRethinkFunction()
+{
+    if (!Rethink)
+        throw ECException("CallRethinkFunction(): No rethink function specified for this entry");
+    Rethink(this);
+    PropagateChange();
+}
+
+bool ECEntry::Reevaluate(ECEntry *node, ECEntry *source)
+{
+    if (node == source)
+        throw ECException("Internal error: Node depending on itself:\r\n" + ECNarrow(node->GetPath()));
+    if ((node->Info->Flags & ECT_RETHINK_ON_DEPEND) && node->Rethink)
+        node->Rethink(node);
+    if (node->Info->Flags & ECT_REWRITE_ON_DEPEND) {
+        ECVariant before = node->GetValue();
+        node->Rewrite();
+        return !node->Info->LastValue.SameAs(before);
+    }
+    ECVariant previous = node->Info->LastValue;
+    ECVariant fresh = node->GetValue();
+    if (node->Info->Flags & ECT_COMPARE_ON_DEPEND)
+        return !fresh.SameAs(previous);
+    return true;
+}
+
+void ECEntry::PropagateChange()
+{
+    ECEntry *root = TopNode();
+    Chain &chain = *root->EncodeChain;
+    std::deque<std::wstring> work{ECLower(GetPath())};
+    std::vector<std::wstring> changeLog;
+
+    auto sendChangeLog = [&]() {
+        if (!root->OnMessage || changeLog.size() <= 1)
+            return;
+        std::wstring text;
+        for (const auto &line : changeLog)
+            text += line + L"\r\n";
+        root->OnMessage(EC_MSG_CHANGE_LOG, text);
+    };
+
+    try {
+        int passes = 0;
+        while (!work.empty()) {
+            if (++passes > EC_PROPAGATION_PASS_LIMIT) {
+                if (root->OnMessage)
+                    root->OnMessage(EC_MSG_ERROR,
+                                    L"Dependency iteration count has exceeded 1000 iterations! "
+                                    L"Probable cause is looped dependency.");
+                break;
+            }
+            const size_t n = chain.size();
+            const std::wstring changed = work.front();
+            work.pop_front();
+            std::wstring line = L"Changed value: " + changed;
+            if (std::find(changeLog.begin(), changeLog.end(), line) == changeLog.end())
+                changeLog.push_back(line);
+
+            // A Rethink may delete the children of the node it runs on (they
+            // follow it in the chain) and append new ones; walking by
+            // iterator from the node itself stays valid through that.
+            size_t handled = 0;
+            for (auto it = chain.begin(); it != chain.end() && handled < n; ++it, ++handled) {
+                ECEntry *node = *it;
+                if (!node->Dependencies)
+                    continue;
+                for (size_t k = 0; k < node->Dependencies->size(); ++k) {
+                    if (!MatchPattern((*node->Dependencies)[k], changed))
+                        continue;
+                    if (!Reevaluate(node, this))
+                        continue;
+                    std::wstring path = ECLower(node->GetPath());
+                    if (std::find(work.begin(), work.end(), path) == work.end())
+                        work.push_back(path);
+                }
+            }
+        }
+    } catch (...) {
+        sendChangeLog();
+        throw;
+    }
+    sendChangeLog();
+}
+
+void ECEntry::ReevaluateAll()
+{
+    const int count = ChildCount();
+    for (int i = 0; i < count; ++i) {
+        ECEntry *child = GetChild(i);
+        if (!child)
+            break;
+        child->ReevaluateAll();
+        if (child->Dependencies && !child->Dependencies->empty() && Reevaluate(child, nullptr))
+            child->PropagateChange();
+    }
+}
+
+void ECEntry::DeleteChilds()
+{
+    if (Children) {
+        while (!Children->empty()) {
+            ECEntry *child = Children->front();
+            if (child->Info->Flags & ECT_RETHINK_ON_DEPEND)
+                throw ECException("DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node "
+                                  "subject for deletion on codec tree change");
+            delete child;
+        }
+    }
+    Children.reset();
+}
+
+void ECEntry::AddChild(ECEntry *child)
+{
+    if (Info->Flags & ECT_EVENT_ONLY)
+        throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
+    if (!Children) {
+        try {
+            Children = std::make_unique<std::vector<ECEntry *>>();
+        } catch (const std::bad_alloc &) {
+            throw ECException("AddChild(): Failed to create listing object");
+        }
+    }
+    Children->push_back(child);
+}
+
+void ECEntry::RemChild(ECEntry *child)
+{
+    if (!Children)
+        throw ECException("RemChild() called on object having no childred");
+    auto it = std::find(Children->begin(), Children->end(), child);
+    if (it == Children->end())
+        throw ECException("RemChild() failed: Child does not exist");
+    Children->erase(it);
+}
+
+void ECEntry::RemEncodeChain(ECEntry *node)
+{
+    ECEntry *root = TopNode();
+    if (!node || node->chainRoot_ != root || !root->EncodeChain)
+        throw ECException("RemEncodeChain() failed: Encoder does not exist");
+    root->EncodeChain->erase(node->chainPos_);
+    node->chainRoot_ = nullptr;
+}
+
+ECEntry *ECEntry::GetChild(int i) const
+{
+    if (!Children || i < 0 || i >= static_cast<int>(Children->size()))
+        return nullptr;
+    return (*Children)[static_cast<size_t>(i)];
+}
+
+ECEntry *ECEntry::TopNode() const
+{
+    const ECEntry *node = this;
+    while (node->Parent)
+        node = node->Parent;
+    return const_cast<ECEntry *>(node);
+}
+
+std::wstring ECEntry::GetPath() const
+{
+    if (Info->Flags & ECT_EVENT_ONLY)
+        return kEventOnlyPath;
+    const std::wstring &component = (Info->Flags & ECT_PATH_KEY) ? Info->Format : Info->Name;
+    if (!Parent)
+        return component;
+    return Parent->GetPath() + L"/" + component;
+}
+
+ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
+{
+    const ECEntry *root = TopNode();
+    if (!root->EncodeChain)
+        return nullptr;
+    const std::wstring lowered = ECLower(pattern);
+    for (ECEntry *node : *root->EncodeChain)
+        if (WildcardMatch(lowered, ECLower(node->GetPath()), false))
+            return node;
+    return nullptr;
+}
+
+bool ECEntry::WildcardMatch(const std::wstring &pattern, const std::wstring &text, bool deep)
+{
+    if (!text.empty() && text[0] == kEventOnlyPath[0])
+        return false;
+    size_t p = 0;
+    size_t t = 0;
+    size_t starP = std::wstring::npos;
+    size_t starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            if (deep && p + 1 == pattern.size())
+                return true;
+            starP = p++;
+            starT = t;
+            continue;
+        }
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+            continue;
+        }
+        // Let the most recent "*" take one more character, never a "/".
+        if (starP != std::wstring::npos && text[starT] != L'/') {
+            t = ++starT;
+            p = starP + 1;
+            continue;
+        }
+        return false;
+    }
+    while (p < pattern.size() && pattern[p] == L'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool ECEntry::MatchPattern(const std::wstring &pattern, const std::wstring &path)
+{
+    bool deep = pattern.size() > 1 && pattern[0] == L'*';
+    return WildcardMatch(pattern, path, deep);
+}
+
+std::wstring ECEntry::FormatInt()
+{
+    ECVariant v = GetValue();
+    if (Info->Flags & 0x8) {
+        std::wstring conv = OneConversion(Info->Format, L"diouxXc") ? Info->Format : L"%x";
+        std::wstring fmt = L"%ls0x" + conv + L"%ls";
+        return ECFormat(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
+    }
+    return Info->Prefix + v.Text + Info->Suffix;
+}
+
+std::wstring ECEntry::FormatReal()
+{
+    ECVariant v = GetValue();
+    std::wstring conv = OneConversion(Info->Format, L"eEfFgGaA") ? Info->Format : L"%g";
+    std::wstring fmt = L"%ls" + conv + L"%ls";
+    return ECFormat(fmt.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
+}
+
+std::wstring ECEntry::FormatBit()
+{
+    ECVariant v = GetValue();
+    return Info->Prefix + (v.Int == 1 ? Info->TrueText : Info->FalseText) + Info->Suffix;
+}
+
+std::wstring ECEntry::FormatChoice()
+{
+    ECVariant v = GetValue();
+    if (!v.Text.empty())
+        return Info->Prefix + v.Text + Info->Suffix;
+    int kind = GetKind();
+    if (kind != ECT_LIST && kind != ECT_LIST_TEXT)
+        return Info->Prefix + Info->Suffix;
+    try {
+        std::vector<std::wstring> lines = ECSplitLines(Info->Format);
+        uint32_t index = static_cast<uint32_t>(v.Int);
+        if (index >= lines.size())
+            return L"Index reference out of range";
+        return Info->Prefix + lines[index] + Info->Suffix;
+    } catch (const std::bad_alloc &) {
+        return L"Failed to retrieve data";
+    }
+}
+
+std::wstring ECEntry::FormatByKind()
+{
+    switch (GetKind()) {
+    case ECT_INT:
+    case ECT_HEX:
+        return FormatInt();
+    case ECT_FLOAT:
+        return FormatReal();
+    case ECT_BIT:
+        return FormatBit();
+    case ECT_TEXT:
+    case ECT_LIST:
+    case ECT_ACTION:
+    case ECT_LIST_TEXT:
+    case ECT_COMMAND:
+        return FormatChoice();
+    case ECT_GROUP:
+        return GetValue().Text;
+    default:
+        return std::wstring();
+    }
+}
+
+std::wstring ECEntry::GetSummary()
+{
+    std::wstring out;
+    bool handledOne = false;
+    const int count = ChildCount();
+    for (int i = 0; i < count; ++i) {
+        ECEntry *child = GetChild(i);
+        if (!child || child->HasChildren())
+            continue;
+        int kind = child->GetKind();
+        if (kind == ECT_NONE || kind > ECT_COMMAND)
+            continue;
+        if (kind == ECT_GROUP)
+            out += child->GetValue().Text;
+        else
+            out += child->GetName() + L"=" + child->FormatByKind() + L"\n";
+        handledOne = true;
+    }
+    for (int i = 0; i < count; ++i) {
+        ECEntry *child = GetChild(i);
+        if (!child || !child->HasChildren())
+            continue;
+        int kind = child->GetKind();
+        if (kind == ECT_NONE || kind > ECT_COMMAND)
+            continue;
+        std::wstring separator = handledOne ? L" = \n" : L"";
+        if (kind == ECT_GROUP)
+            out += separator + child->GetName() + L"= \n = \n" + child->GetSummary();
+        else
+            out += separator + child->GetName() + L"=" + child->FormatByKind() + L"\n = \n" +
+                   child->GetSummary();
+        handledOne = true;
+    }
+    return out;
+}
+
+ECVariant ECEntry::SummaryGetter(int, uint8_t *, EntryInfo *)
+{
+    ECVariant v;
+    v.SetText(GetSummary());
+    return v;
+}
+
+void ECEntry::SendMessage(int level, const std::wstring &text)
+{
+    if (OnMessage)
+        OnMessage(level, text);
+    else
+        PassMessageUp(level, text);
+}
+
+void ECEntry::PassMessageUp(int level, const std::wstring &text)
+{
+    ECEntry *root = TopNode();
+    if (root->OnMessage)
+        root->OnMessage(level, text);
+}

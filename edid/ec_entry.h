@@ -1,0 +1,136 @@
+// A node of the EDID field tree.
+//
+// Every node holds an EntryInfo (owned) and hands its Param and Data to the
+// getter and setter. Nodes own their children; the root also keeps the
+// EncodeChain, every node of the tree in creation order, which the
+// dependency engine walks.
+//
+// Paths: the root's path is its component (":" for a collection), every
+// other node's is parent path + "/" + component, the component being Format
+// with ECT_PATH_KEY, else Name. Block 1's checksum is ":/1/Checksum".
+// Event-only nodes have the path "\u00a7", which no pattern matches.
+//
+// Dependencies: a node lists path patterns ("?" one character, "*" any run
+// that does not cross a "/"; a pattern starting with "*" and longer than one
+// character is deep, its final "*" takes in the rest of the path). When a
+// node is set, PropagateChange re-evaluates every node with a pattern
+// matching the changed path, and so on for each node that changed, for at
+// most 1000 paths. A node must never depend on itself, directly or through
+// a chain: that raises "Internal error: Node depending on itself".
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edid/ec_variant.h"
+#include "edid/ec_view.h"
+
+class ECEntry {
+public:
+    using Chain = std::list<ECEntry *>;
+    using QuickConfigFn = std::function<void(ECMenu *menu, ECEntry *node,
+                                             std::function<void(ECEntry *)> picked)>;
+
+    // A node under parent, or the root of a tree when parent is null. The node
+    // takes ownership of info and, with a parent, joins the parent's children
+    // (the parent then owns it). tree may be null (headless).
+    // A descriptor without getter makes the node a group showing its
+    // children's summary, and its Flags become exactly ECT_GROUP |
+    // ECT_READ_ONLY: any other flag, ECT_PATH_KEY included, is dropped, so a
+    // block's top node needs a getter to keep its ":/<index>" path.
+    ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
+            ECRethinkFn rethink);
+    // A node without Rethink; refuses a null parent.
+    ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param);
+    // Deletes the sub-tree. May throw ECException on an inconsistent tree.
+    virtual ~ECEntry() noexcept(false);
+
+    ECEntry(const ECEntry &) = delete;
+    ECEntry &operator=(const ECEntry &) = delete;
+
+    // Adds a dependency pattern (stored lower-cased).
+    void AddDependency(const std::wstring &pattern);
+
+    // Reads the value through the getter and keeps it as LastValue.
+    ECVariant GetValue();
+    // Writes through the setter (nothing without one), re-reads, and unless
+    // ECT_RETHINK_ON_SET propagates the change.
+    void SetValue(ECVariant v);
+    // Read, write back and re-read, without propagation.
+    void Rewrite();
+    // Runs Rethink, then propagates; throws when there is no Rethink.
+    void CallRethinkFunction();
+    // The dependency engine, started at this node.
+    void PropagateChange();
+    // Re-evaluates every dependent node of the sub-tree (not this node).
+    void ReevaluateAll();
+    // Re-evaluates node after a change caused by source; true when it changed.
+    static bool Reevaluate(ECEntry *node, ECEntry *source);
+
+    void DeleteChilds();
+    void AddChild(ECEntry *child);
+    void RemChild(ECEntry *child);
+    // Removes node from this tree's EncodeChain.
+    void RemEncodeChain(ECEntry *node);
+    ECEntry *GetChild(int i) const;
+    int ChildCount() const { return Children ? static_cast<int>(Children->size()) : 0; }
+    bool HasChildren() const { return ChildCount() > 0; }
+
+    std::wstring GetPath() const;
+    // First node of the tree (root first, creation order) whose path matches
+    // pattern in shallow mode, case-insensitive; null when none.
+    ECEntry *FindNode(const std::wstring &pattern) const;
+    ECEntry *TopNode() const;
+
+    int GetFlags() const { return Info->Flags; }
+    int GetKind() const { return Info->Flags & ECT_KIND_MASK; }
+    const std::wstring &GetName() const { return Info->Name; }
+    const std::wstring &GetHint() const { return Info->Hint; }
+    const std::wstring &GetFormat() const { return Info->Format; }
+
+    // Shown texts of the value; each reads the value first.
+    std::wstring FormatInt();
+    std::wstring FormatReal();
+    std::wstring FormatBit();
+    std::wstring FormatChoice();
+    // The shown text by kind (as the summary uses it); empty for kinds without a value.
+    std::wstring FormatByKind();
+    // name=value lines of the children.
+    std::wstring GetSummary();
+    ECVariant SummaryGetter(int param, uint8_t *data, EntryInfo *info);
+
+    // Sends a message through OnMessage, or up to the root when it has none.
+    void SendMessage(int level, const std::wstring &text);
+    // Default message route: the root's own OnMessage; dropped when the root has none.
+    void PassMessageUp(int level, const std::wstring &text);
+
+    // Wildcard match of lower-cased pattern and text (see the header comment).
+    static bool WildcardMatch(const std::wstring &pattern, const std::wstring &text, bool deep);
+    static bool MatchPattern(const std::wstring &pattern, const std::wstring &path);
+
+    ECTreeItem TreeItem = nullptr;
+    std::unique_ptr<Chain> EncodeChain;               // root only
+    std::unique_ptr<std::vector<ECEntry *>> Children; // owned nodes; null until the first
+    EntryInfo *Info = nullptr;                         // owned
+    ECEntry *Parent = nullptr;
+    std::unique_ptr<std::vector<std::wstring>> Dependencies;
+    ECRethinkFn Rethink;
+    ECMessageFn OnMessage; // empty: PassMessageUp
+    QuickConfigFn QuickConfig;
+    int32_t Param = 0;
+    uint8_t *Data = nullptr;
+
+private:
+    void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
+               ECRethinkFn rethink);
+
+    ECTreeView *tree_ = nullptr;
+    Chain::iterator chainPos_;
+    ECEntry *chainRoot_ = nullptr; // the root whose chain holds this node
+};
+
+// The dependency engine handles at most this many changed paths per change.
+inline constexpr int EC_PROPAGATION_PASS_LIMIT = 1000;

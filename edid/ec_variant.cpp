@@ -1,0 +1,96 @@
+#include "edid/ec_variant.h"
+
+#include <climits>
+#include <cmath>
+
+#include "edid/ec_text.h"
+
+bool GetCodecVersion(int *major, int *minor, int *build)
+{
+    if (major)
+        *major = EC_VERSION_MAJOR;
+    if (minor)
+        *minor = EC_VERSION_MINOR;
+    if (build)
+        *build = EC_VERSION_BUILD;
+    return true;
+}
+
+void ECVariant::SetInt(int32_t n)
+{
+    Int = n;
+    Text = ECFormat(L"%d", n);
+    Real = n;
+}
+
+void ECVariant::SetUnsigned(uint32_t n)
+{
+    Int = static_cast<int32_t>(n);
+    Text = ECFormat(L"%u", n);
+    Real = n;
+}
+
+namespace {
+
+int32_t TruncateToInt(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    if (x <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int32_t>(x);
+}
+
+} // namespace
+
+void ECVariant::SetReal(double x)
+{
+    Int = TruncateToInt(x);
+    Text = ECFormat(L"%g", x);
+    Real = x;
+}
+
+void ECVariant::SetText(const std::wstring &s)
+{
+    Text = s;
+    Int = ECLeadingInt(s);
+    Real = ECLeadingReal(s);
+}
+
+void ECVariant::SetBool(bool b)
+{
+    SetInt(b ? 1 : 0);
+}
+
+void ECVariant::SetChoice(int32_t i)
+{
+    Int = i;
+    Text.clear();
+    Real = 0.0;
+}
+
+bool ECVariant::SameAs(const ECVariant &other) const
+{
+    bool sameReal = Real == other.Real || (std::isnan(Real) && std::isnan(other.Real));
+    return Int == other.Int && sameReal && Text == other.Text;
+}
+
+EntryInfo *MakeEntryInfo(int flags, const std::wstring &name, const std::wstring &format,
+                         const std::wstring &hint, ECSetter setter, ECGetter getter)
+{
+    auto *info = new EntryInfo;
+    info->Flags = flags;
+    info->Name = name;
+    info->Hint = hint;
+    info->Getter = std::move(getter);
+    info->Setter = std::move(setter);
+    if (!format.empty())
+        info->Format = format;
+    else if (flags & 0x2)
+        info->Format = L"%g";
+    else if (flags & 0x8)
+        info->Format = L"%x";
+    return info;
+}

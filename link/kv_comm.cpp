@@ -1,0 +1,287 @@
+#include "link/kv_comm.h"
+
+#include <new>
+
+namespace {
+// The source the frame reader sees: the channel, plus what the last reading
+// found held and whether it consumed anything.
+struct ChannelSource {
+    USerIO &io;
+    int held = 0;
+    int consumed = 0;
+    int Available() { return held = io.Available(); }
+    uint8_t Peek(int offset) { return io.Peek(offset); }
+    int Read(uint8_t *dest, unsigned count)
+    {
+        int n = io.Read(dest, count);
+        consumed += n;
+        held -= n;
+        return n;
+    }
+};
+
+// Idle never ends on its own: only a byte, a request or the destructor wake it.
+constexpr auto kIdleWait = std::chrono::hours(1);
+} // namespace
+
+KV_Comm::KV_Comm(int modeFlags, const QString &portDevicePath, int /*reserved*/, ChannelFactory factory)
+    : PortPath(portDevicePath), Factory(std::move(factory)), IoLog((modeFlags & COMM_MODE_IO_LOG) != 0)
+{
+    if (!(modeFlags & COMM_MODE_SERIAL))
+        throw E_GenericError("Unrecognized operation mode.");
+    Channel = MakeChannel();
+    // Without its wake-up pipe the worker could not be reached while it sleeps.
+    if (!Channel || Wake.fd() < 0)
+        throw E_GenericError("Could not create serial communications object");
+    Worker = std::thread(&KV_Comm::Execute, this);
+}
+
+KV_Comm::~KV_Comm()
+{
+    Terminated.store(true, std::memory_order_release);
+    Bridge.cancel();
+    Wake.wake();
+    if (Worker.joinable())
+        Worker.join();
+    Channel.reset();
+}
+
+std::unique_ptr<USerIO> KV_Comm::MakeChannel()
+{
+    try {
+        if (Factory)
+            return Factory(PortPath, IoLog);
+        return std::make_unique<USerIO>(PortPath, IoLog);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// ---- frames ----
+
+void KV_Comm::BuildFrame(const uint8_t *payload, int n, int *frameLength, uint8_t *frame)
+{
+    wire::BuildFrame(payload, n, frameLength, frame);
+}
+
+int KV_Comm::StripFrame(uint8_t *frame, int length) { return wire::StripFrame(frame, length); }
+
+void KV_Comm::SendFrame(const uint8_t *frame, int length)
+{
+    int written = Channel ? Channel->Write(frame, length) : 0;
+    if (written != length)
+        DeliverMessage("Write command failed; No chars sent...");
+    // A failed write still ends in the request's time-out.
+    SendTime = Clock::now();
+    Waiting = true;
+}
+
+int KV_Comm::ReadFrame(uint8_t *frame)
+{
+    int held = 0;
+    return NextFrame(frame, &held);
+}
+
+// Reads the next frame, skipping garbage; when none is complete, held is the
+// count of bytes the reader saw (an incomplete frame), for the wait.
+int KV_Comm::NextFrame(uint8_t *frame, int *held)
+{
+    *held = 0;
+    if (!Channel || !Channel->IsOpen())
+        return 0;
+    for (;;) {
+        ChannelSource src {*Channel};
+        int length = wire::ReadFrame(src, frame);
+        *held = src.held;
+        if (length > 0 || src.consumed == 0)
+            return length;
+    }
+}
+
+bool KV_Comm::HandleAsyncFrame(const uint8_t *payload, int n)
+{
+    if (n < 1)
+        return true;
+    if (payload[0] == wire::FRAME_TYPE_COMMAND)
+        return false; // a reply nobody waits for
+    if (payload[0] == wire::FRAME_TYPE_TEXT && ShowPrintPackets.load(std::memory_order_relaxed))
+        DeliverMessage(wire::TextFrameMessage(payload, n));
+    return true;
+}
+
+// ---- worker ----
+
+void KV_Comm::Execute()
+{
+    uint8_t buffer[wire::MaxFrame + 1];
+    while (!Terminated.load(std::memory_order_acquire)) {
+        // A request posted after this point wakes the sleep below at once.
+        Wake.drain();
+        if (Waiting && Clock::now() >= SendTime + std::chrono::milliseconds(Timeout * 100)) {
+            Waiting = false;
+            if (FinishState == STATE_IDLE) {
+                Finish(COMM_NO_RESPONSE);
+            } else {
+                Status = COMM_NO_RESPONSE;
+                State.store(FinishState, std::memory_order_release);
+                FinishState = STATE_IDLE;
+            }
+            continue;
+        }
+        int state = State.load(std::memory_order_acquire);
+        if (state == STATE_IDLE) {
+            IdlePass(buffer);
+            continue;
+        }
+        bool isWait = false;
+        const Command *cmd = FindCommand(state, &isWait);
+        if (!cmd) {
+            Finish(COMM_INTERNAL_ERROR);
+            continue;
+        }
+        if (!isWait) {
+            SendCommand(*cmd, buffer);
+            if (Terminated.load(std::memory_order_acquire))
+                break;
+        }
+        WaitForReply(*cmd, buffer);
+    }
+}
+
+void KV_Comm::IdlePass(uint8_t *buffer)
+{
+    int held = 0;
+    int length = NextFrame(buffer, &held);
+    if (length > 0) {
+        // Text frames reach the status list even while nothing is requested.
+        HandleAsyncFrame(buffer, StripFrame(buffer, length));
+        return;
+    }
+    Sleep(Clock::now() + kIdleWait, held);
+}
+
+void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
+{
+    // What arrived before the command cannot answer it: show texts, drop
+    // replies.
+    int held = 0;
+    while (int length = NextFrame(buffer, &held)) {
+        HandleAsyncFrame(buffer, StripFrame(buffer, length));
+        if (Terminated.load(std::memory_order_acquire))
+            return;
+    }
+    uint8_t payload[wire::MaxPayload];
+    int n = (this->*cmd.build)(payload);
+    Timeout = cmd.timeout;
+    FinishState = STATE_IDLE;
+    int frameLength = 0;
+    BuildFrame(payload, n, &frameLength, buffer);
+    SendFrame(buffer, frameLength);
+    State.store(cmd.waitState, std::memory_order_release);
+}
+
+void KV_Comm::WaitForReply(const Command &cmd, uint8_t *buffer)
+{
+    int held = 0;
+    int length = NextFrame(buffer, &held);
+    if (length == 0) {
+        Sleep(SendTime + std::chrono::milliseconds(Timeout * 100), held);
+        return;
+    }
+    int status = Classify(cmd, buffer, StripFrame(buffer, length));
+    if (status != 0)
+        Finish(status);
+}
+
+// The status that ends the wait, or 0 to keep waiting.
+int KV_Comm::Classify(const Command &cmd, const uint8_t *payload, int n)
+{
+    if (n < 1 || payload[0] != wire::FRAME_TYPE_COMMAND) {
+        if (cmd.untyped && n >= 1) {
+            if (int status = (this->*cmd.untyped)(payload, n))
+                return status;
+        }
+        HandleAsyncFrame(payload, n);
+        return 0;
+    }
+    int code = n >= 2 ? payload[1] : -1;
+    if (code == wire::NACK)
+        return COMM_REFUSED;
+    if (cmd.replyCode >= 0 && code == cmd.replyCode)
+        return (this->*cmd.reply)(payload + 2, n - 2);
+    return COMM_INVALID_RESPONSE;
+}
+
+void KV_Comm::Sleep(Clock::time_point deadline, int held)
+{
+    if (Channel)
+        Channel->WaitForInput(Wake.fd(), deadline, held);
+    else
+        kv::pollUntil(-1, Wake.fd(), deadline);
+}
+
+// Captures the completion with its status. The link stays busy until the
+// delivery runs on the GUI thread, which sets it idle and then calls the
+// captured completion, so the completion may chain the next request.
+void KV_Comm::Finish(int status)
+{
+    Waiting = false;
+    Status = status;
+    TCommCompletionEvent done = OnDone;
+    State.store(STATE_DELIVERING, std::memory_order_release);
+    bool ran = RunOnGui([this, done = std::move(done), status] {
+        State.store(STATE_IDLE, std::memory_order_release);
+        if (done)
+            done(status);
+    });
+    // Cancelled only by the destructor; a bridge that cannot post at all
+    // must not leave the link busy for ever.
+    if (!ran && !Terminated.load(std::memory_order_acquire))
+        State.store(STATE_IDLE, std::memory_order_release);
+}
+
+void KV_Comm::DeliverMessage(std::string text)
+{
+    RunOnGui([this, text = std::move(text)] {
+        LastMessage = text;
+        if (OnMessage)
+            OnMessage(LastMessage);
+    });
+}
+
+bool KV_Comm::RunOnGui(std::function<void()> fn)
+{
+    std::shared_ptr<bool> flag = InDelivery;
+    return Bridge.call([flag, fn = std::move(fn)] {
+        *flag = true;
+        fn();
+        *flag = false;
+    });
+}
+
+// ---- port reset ----
+
+void KV_Comm::Report(const char *text)
+{
+    if (!OnMessage)
+        return;
+    LastMessage = text;
+    OnMessage(LastMessage);
+}
+
+bool KV_Comm::ResetPort()
+{
+    // Only while the worker is parked in a GUI call is the channel free.
+    if (!*InDelivery)
+        return false;
+    Report("> Port Reset");
+    Channel.reset();
+    Channel = MakeChannel();
+    if (!Channel) {
+        // The worker treats a missing channel as a closed port.
+        Report("> Port reset FAILED! (Object allocation error)");
+        return false;
+    }
+    Report("> Port reset complete");
+    return true;
+}

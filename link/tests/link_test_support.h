@@ -1,0 +1,97 @@
+#pragma once
+// Helpers for tests of the link engine: running the GUI thread's event
+// loop until something happened, recording completions and messages, and
+// building frames independently of the link's own builder.
+#include "link/kv_comm.h"
+#include "tests/pty_pair.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace linktest {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+inline bool onGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// Runs the GUI thread's queued calls until pred holds or the time is up.
+inline bool pumpUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 3000ms)
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+inline void pumpFor(std::chrono::milliseconds span)
+{
+    pumpUntil([] { return false; }, span);
+}
+
+// Reads what the link sent while the GUI thread keeps running its queued
+// calls (the worker may wait in one before it sends).
+inline Bytes receivePumping(PtyPair &pty, size_t count, std::chrono::milliseconds limit = 3000ms)
+{
+    Bytes out;
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (out.size() < count && std::chrono::steady_clock::now() < end) {
+        Bytes part = pty.receive(count - out.size(), 5);
+        out.insert(out.end(), part.begin(), part.end());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return out;
+}
+
+// The completions of one request: every status, and whether each came on
+// the GUI thread.
+struct Completions {
+    std::vector<int> statuses;
+    bool allOnGui = true;
+    TCommCompletionEvent fn()
+    {
+        return [this](int status) {
+            statuses.push_back(status);
+            allOnGui = allOnGui && onGuiThread();
+        };
+    }
+    bool wait(std::chrono::milliseconds limit = 3000ms)
+    {
+        return pumpUntil([this] { return !statuses.empty(); }, limit);
+    }
+};
+
+inline Bytes framed(const Bytes &payload)
+{
+    Bytes f {static_cast<uint8_t>(payload.size() + 2)};
+    f.insert(f.end(), payload.begin(), payload.end());
+    unsigned sum = 0;
+    for (uint8_t b : f)
+        sum += b;
+    f.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    return f;
+}
+
+inline Bytes textFrame(const std::string &text, uint16_t arg)
+{
+    Bytes p {0x0D};
+    p.insert(p.end(), text.begin(), text.end());
+    p.push_back(0);
+    p.push_back(static_cast<uint8_t>(arg & 0xFF));
+    p.push_back(static_cast<uint8_t>(arg >> 8));
+    return framed(p);
+}
+
+inline const Bytes kFwQuery {0x04, 0x71, 0x1C, 0x6F};
+inline const Bytes kMlfwProbe {0x04, 0xE0, 0xA2, 0x7A};
+
+} // namespace linktest
