@@ -156,6 +156,19 @@ TEST_F(ConnectionTest, DisconnectDuringAPendingRequestEndsTheSequence)
     EXPECT_FALSE(AskedVersion());
 }
 
+TEST_F(ConnectionTest, TheWindowGoesAwayCleanlyUnderAPendingRequest)
+{
+    instrument.setLegacyProbe(sim::LegacyProbe::Silent);
+    StartOn(instrument);
+    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 3s));
+    form->close();
+    form.reset();
+    // A completion reaching the freed window would show under the sanitizer.
+    Pump(800);
+    EXPECT_TRUE(instrument.waitForClientOpen(false, 2s));
+    EXPECT_FALSE(AskedVersion());
+}
+
 TEST_F(ConnectionTest, DisconnectDuringThePauseKeepsThePagesHidden)
 {
     StartOn(instrument);
