@@ -60,6 +60,15 @@ int Collection::Add(const std::vector<uint8_t> &block)
     return collection_->AddBlock(block.data(), static_cast<unsigned>(block.size()));
 }
 
+std::vector<Message> Collection::Reported() const
+{
+    std::vector<Message> out;
+    for (const auto &m : messages)
+        if (m.level != EC_MSG_CHANGE_LOG)
+            out.push_back(m);
+    return out;
+}
+
 ECEntry *Collection::Node(const std::wstring &path)
 {
     for (ECEntry *node : *Root()->EncodeChain)

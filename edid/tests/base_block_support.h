@@ -38,6 +38,9 @@ public:
     // Live bytes of a block, for tests that edit them directly.
     uint8_t *Live(int block = 0) { return collection_->GetParser(block)->Bytes.get(); }
 
+    // Messages except the dependency engine's change log.
+    std::vector<Message> Reported() const;
+
     std::vector<Message> messages;
 
 private:
