@@ -43,7 +43,7 @@ public:
     std::unique_ptr<uint8_t[]> Bytes;    // the live block
     std::unique_ptr<uint8_t[]> Snapshot; // taken on demand; the first when added
     int Length = 0;
-    std::unique_ptr<ECHelper> Codec;
+    std::unique_ptr<ECHelper> Codec; // deleted through its virtual destructor
     ECEntry *Root = nullptr;
     std::string CodecName; // the registered codec type
 };

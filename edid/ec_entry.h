@@ -37,6 +37,10 @@ public:
     // A node under parent, or the root of a tree when parent is null. The node
     // takes ownership of info and, with a parent, joins the parent's children
     // (the parent then owns it). tree may be null (headless).
+    // A descriptor without getter makes the node a group showing its
+    // children's summary, and its Flags become exactly ECT_GROUP |
+    // ECT_READ_ONLY: any other flag, ECT_PATH_KEY included, is dropped, so a
+    // block's top node needs a getter to keep its ":/<index>" path.
     ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
             ECRethinkFn rethink);
     // A node without Rethink; refuses a null parent.

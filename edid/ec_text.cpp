@@ -98,6 +98,8 @@ std::string ECNarrow(const std::wstring &text)
             continue;
         }
         char mapped = '?';
+        if (ch >= 0x80 && ch < 0xA0 && kCp1252High[ch - 0x80] == 0)
+            mapped = static_cast<char>(ch); // unassigned codes pass through both ways
         for (int i = 0; i < 32; ++i)
             if (kCp1252High[i] != 0 && kCp1252High[i] == ch)
                 mapped = static_cast<char>(0x80 + i);

@@ -1,0 +1,175 @@
+// Values, descriptors, shown texts, number input and the shared handlers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "edid/ec_collection.h"
+#include "edid/ec_entry.h"
+#include "edid/ec_helper.h"
+
+namespace {
+
+TEST(ECVariant, SettersKeepTheThreeViewsConsistent)
+{
+    ECVariant v;
+    v.SetReal(-2.7);
+    EXPECT_EQ(v.Int, -2);
+    EXPECT_EQ(v.Text, L"-2.7");
+
+    v.SetUnsigned(0xFFFFFFFFu);
+    EXPECT_EQ(v.Int, -1);
+    EXPECT_EQ(v.Text, L"4294967295");
+    EXPECT_EQ(v.Real, 4294967295.0);
+
+    v.SetText(L"12.5kg");
+    EXPECT_EQ(v.Int, 12);
+    EXPECT_DOUBLE_EQ(v.Real, 12.5);
+    v.SetText(L"abc");
+    EXPECT_EQ(v.Int, 0);
+    EXPECT_EQ(v.Real, 0.0);
+
+    v.SetChoice(3);
+    EXPECT_EQ(v.Int, 3);
+    EXPECT_TRUE(v.Text.empty());
+
+    v.SetBool(true);
+    EXPECT_TRUE(v.IsTrue());
+    EXPECT_EQ(v.Text, L"1");
+
+    // Values no int can hold never give undefined conversions.
+    v.SetReal(NAN);
+    EXPECT_EQ(v.Int, 0);
+    v.SetReal(1e12);
+    EXPECT_EQ(v.Int, 2147483647);
+}
+
+TEST(ECVariant, RealTextUsesAPointWhateverTheLocale)
+{
+    // Qt puts the user's locale in force; a comma locale must not leak in.
+    const char *previous = setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no comma locale installed";
+    ECVariant v;
+    v.SetReal(1.5);
+    ECVariant t;
+    t.SetText(L"2.25");
+    setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(v.Text, L"1.5");
+    EXPECT_DOUBLE_EQ(t.Real, 2.25);
+}
+
+TEST(MakeEntryInfo, DefaultsFollowTheKind)
+{
+    std::unique_ptr<EntryInfo> real(MakeEntryInfo(ECT_FLOAT, L"R", L"", L"", nullptr, nullptr));
+    std::unique_ptr<EntryInfo> hex(MakeEntryInfo(ECT_HEX, L"H", L"", L"", nullptr, nullptr));
+    std::unique_ptr<EntryInfo> integer(MakeEntryInfo(ECT_INT, L"I", L"", L"", nullptr, nullptr));
+    std::unique_ptr<EntryInfo> given(MakeEntryInfo(ECT_FLOAT, L"G", L"%.3f", L"h", nullptr, nullptr));
+    EXPECT_EQ(real->Format, L"%g");
+    EXPECT_EQ(hex->Format, L"%x");
+    EXPECT_EQ(integer->Format, L"");
+    EXPECT_EQ(given->Format, L"%.3f");
+    EXPECT_EQ(given->TrueText, L"Yes");
+    EXPECT_EQ(given->FalseText, L"No");
+}
+
+TEST(ECEntryNode, BuildingWithoutGetterOrSetterAdjustsTheFlags)
+{
+    ECEntry root(nullptr, nullptr, MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY, L"R", L":", L"", nullptr, &ECHelper::GetZero), nullptr,
+                 0, nullptr);
+    auto *group = new ECEntry(nullptr, &root,
+                              MakeEntryInfo(ECT_INT | ECT_SHOW_CHILDREN, L"G", L"", L"", nullptr, nullptr), nullptr, 0);
+    auto *readOnly = new ECEntry(nullptr, &root, MakeEntryInfo(ECT_INT, L"R", L"", L"", nullptr, &ECHelper::GetZero),
+                                 nullptr, 0);
+    EXPECT_EQ(group->GetFlags(), ECT_GROUP | ECT_READ_ONLY);
+    EXPECT_EQ(readOnly->GetFlags(), ECT_INT | ECT_READ_ONLY);
+    // A node without setter ignores SetValue.
+    readOnly->SetValue(ECVariant::FromInt(7));
+    EXPECT_EQ(readOnly->Info->LastValue.Int, 0);
+}
+
+TEST(ECEntryNode, ShownTextsOfIntHexAndRealKinds)
+{
+    ECEntry root(nullptr, nullptr, MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY, L"R", L":", L"", nullptr, &ECHelper::GetZero), nullptr,
+                 0, nullptr);
+    auto value = [](int, uint8_t *, EntryInfo *) { return ECVariant::FromInt(-1); };
+    auto *integer = new ECEntry(nullptr, &root, MakeEntryInfo(ECT_INT, L"I", L"", L"", nullptr, value), nullptr, 0);
+    integer->Info->Prefix = L"Year ";
+    auto *hex = new ECEntry(nullptr, &root, MakeEntryInfo(ECT_HEX, L"H", L"", L"", nullptr, value), nullptr, 0);
+    auto *bad = new ECEntry(nullptr, &root, MakeEntryInfo(ECT_HEX, L"B", L"%s%s", L"", nullptr, value), nullptr, 0);
+    auto *real = new ECEntry(nullptr, &root,
+                             MakeEntryInfo(ECT_FLOAT, L"F", L"", L"", nullptr,
+                                           [](int, uint8_t *, EntryInfo *) { return ECVariant::FromReal(2.2); }),
+                             nullptr, 0);
+    real->Info->Suffix = L" x";
+    EXPECT_EQ(integer->FormatInt(), L"Year -1");
+    EXPECT_EQ(hex->FormatInt(), L"0xffffffff");
+    EXPECT_EQ(bad->FormatInt(), L"0xffffffff") << "a format that would read a text falls back to %x";
+    EXPECT_EQ(real->FormatReal(), L"2.2 x");
+}
+
+TEST(ParseNumber, Table)
+{
+    struct Case {
+        const wchar_t *text;
+        int value;
+        bool valid;
+    } cases[] = {
+        {L"", 0, true},          {L"$", 0, true},          {L"0x", 0, true},
+        {L"0x1F", 31, true},     {L"0X1F", 31, true},      {L"$1f", 31, true},
+        {L"255", 255, true},     {L"0", 0, true},          {L"007", 7, true},
+        {L"12a", -1, false},     {L"-5", -1, false},       {L" 5", -1, false},
+        {L"0x1g", -1, false},    {L"$$1", -1, false},      {L"1.5", -1, false},
+        {L"4294967295", -1, true},   {L"$ffffffff", -1, true}, {L"2147483648", INT32_MIN, true},
+        {L"4294967296", -1, false},  {L"0x100000000", -1, false}, {L"99999999999999999999", -1, false},
+    };
+    for (const auto &c : cases) {
+        bool valid = !c.valid;
+        EXPECT_EQ(ECCollection::ParseNumber(c.text, &valid), c.value) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(valid, c.valid) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(SharedHandlers, BitsAndReservedBits)
+{
+    uint8_t byte = 0x0F;
+    EXPECT_TRUE(ECHelper::GetBit(3, &byte, nullptr).IsTrue());
+    EXPECT_FALSE(ECHelper::GetBit(4, &byte, nullptr).IsTrue());
+    ECHelper::SetBit(7, &byte, nullptr, ECVariant::FromInt(1));
+    ECHelper::SetBit(0, &byte, nullptr, ECVariant::FromInt(0));
+    EXPECT_EQ(byte, 0x8E);
+
+    EXPECT_EQ(ECHelper::GetReservedState(0x70, &byte, nullptr).Text, L"Good");
+    EXPECT_EQ(ECHelper::GetReservedState(0x0C, &byte, nullptr).Text, L"Bad");
+    ECHelper::ClearReserved(0x0C, &byte, nullptr, ECVariant::FromInt(1));
+    EXPECT_EQ(byte, 0x82);
+    EXPECT_EQ(ECHelper::GetZero(0, nullptr, nullptr).Text, L"0");
+}
+
+TEST(SharedHandlers, ChecksumTexts)
+{
+    uint8_t block[128] = {};
+    block[0] = 0xA6;
+    block[127] = 0x5A; // sum 0x100
+    EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Good (5Ah)");
+
+    std::memset(block, 0, sizeof block);
+    block[127] = 0x05;
+    EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Bad (Expected 00h, Got 05h)");
+
+    block[10] = 0x31;
+    EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Bad (Expected CFh, Got 05h)");
+    ECHelper::SetChecksum(0, block, nullptr, ECVariant());
+    EXPECT_EQ(block[127], 0xCF);
+    EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Good (CFh)");
+}
+
+TEST(CodecVersion, Is1_0_21)
+{
+    int major = 0, minor = 0, build = 0;
+    EXPECT_TRUE(GetCodecVersion(&major, &minor, &build));
+    EXPECT_EQ(major * 10000 + minor * 100 + build, 10021);
+}
+
+} // namespace
