@@ -353,3 +353,97 @@ TEST(BaseBlockCorpus, AgreesWithTheReferenceDecoder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BaseBlockCorpus, BlocksComeBackByteForByte)
+{
+    int checked = 0;
+    std::vector<std::string> problems;
+    for (const std::string &file : CorpusFiles()) {
+        Collection c;
+        Loaded loaded;
+        if (!LoadFile(file, c, &loaded))
+            continue;
+        ++checked;
+        std::vector<uint8_t> expected(loaded.file.begin(), loaded.file.begin() + 128);
+        // Both bytes are rewritten by design: the checksum of every entering
+        // block, and the extension count from the blocks in the collection.
+        expected[127] = ECHelper::BlockChecksum(expected.data());
+        expected[126] = static_cast<uint8_t>(loaded.blocks - 1);
+        expected[127] = ECHelper::BlockChecksum(expected.data());
+        if (c.Bytes(0) != expected)
+            problems.push_back(Name(file));
+        if (loaded.file[126] == expected[126] && ECHelper::BlockChecksum(loaded.file.data()) == loaded.file[127] &&
+            c.Bytes(0) != std::vector<uint8_t>(loaded.file.begin(), loaded.file.begin() + 128))
+            problems.push_back(Name(file) + " (consistent block changed)");
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// Editable fields whose setter writes a fixed template for the chosen line,
+// so choosing the line already shown still replaces the bytes.
+bool WritesTemplate(ECEntry *node)
+{
+    const std::wstring &name = node->GetName();
+    return name == L"Video Signal Interface" || name == L"Screen size" || name == L"Screen size or Aspect ratio" ||
+           name == L"Manufacture or Model year" ||
+           (name.rfind(L"Timing ", 0) == 0 && node->Parent->GetName() == L"Standard Timings") ||
+           (name.rfind(L"Descriptor ", 0) == 0 && node->Parent->GetName() == L"18-Byte data blocks");
+}
+
+// Fields whose shown value cannot carry every stored value.
+const char *LossyReason(ECEntry *node)
+{
+    if (node->Parent->GetName() == L"Display x,y Chromacity coordinates")
+        return "chromaticity shows three decimals of a 10-bit fraction";
+    if (node->GetName() == L"Display product name" || node->GetName() == L"Display product serial number" ||
+        node->GetName() == L"Alphanumeric data string")
+        return "a text is written back with LF and space padding, whatever padding it had";
+    if (node->GetName() == L"Stereo viewing support")
+        return "stereo bits 6, 5, 0 = 0, 0, 1 read as no stereo, which is written as 0, 0, 0";
+    return nullptr;
+}
+
+TEST(BaseBlockCorpus, SettingTheShownValueChangesNothing)
+{
+    Explained explained;
+    std::vector<std::string> problems;
+    for (const std::string &file : CorpusFiles()) {
+        Collection c;
+        Loaded loaded;
+        if (!LoadFile(file, c, &loaded))
+            continue;
+        const std::vector<uint8_t> start = c.Bytes(0);
+        for (const std::wstring &path : AllPaths(c.Node(L":/0"))) {
+            if (path.rfind(L":/0/", 0) != 0)
+                continue;
+            ECEntry *node = c.Node(path);
+            if (!node || (node->GetFlags() & ECT_READ_ONLY))
+                continue;
+            if (WritesTemplate(node)) {
+                explained.Add("lists that write a template for their choice are not set here");
+                continue;
+            }
+            const std::vector<uint8_t> before = c.Bytes(0);
+            const std::wstring shown = node->FormatByKind();
+            SetShownValue(node);
+            node = c.Node(path);
+            if (c.Bytes(0) == before)
+                continue;
+            const char *reason = node ? LossyReason(node) : nullptr;
+            if (reason && node->FormatByKind() == shown) {
+                explained.Add(reason);
+                std::copy(before.begin(), before.end(), c.Live(0));
+                continue;
+            }
+            problems.push_back(Name(file) + ": " + Narrow(path));
+        }
+        if (c.Bytes(0) != start)
+            problems.push_back(Name(file) + ": block changed");
+    }
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+} // namespace
