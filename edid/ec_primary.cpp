@@ -1,0 +1,281 @@
+#include "edid/ec_primary.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "edid/ec_collection.h"
+#include "edid/ec_text.h"
+
+// Marks a call that changes the collection, so that a host callback made
+// from inside it cannot change the collection under the engine's feet.
+class ECBusyScope {
+public:
+    explicit ECBusyScope(ECPrimary &p) : p_(p) { ++p_.busy_; }
+    ~ECBusyScope() { --p_.busy_; }
+    ECBusyScope(const ECBusyScope &) = delete;
+    ECBusyScope &operator=(const ECBusyScope &) = delete;
+
+private:
+    ECPrimary &p_;
+};
+
+namespace {
+
+const ECPrimary::FileProblem kAllocFailed{ECN_MSG_FILE_ERROR, L"Unable to allocate loader resources",
+                                          L"Unable to allocate loader resources"};
+const ECPrimary::FileProblem kTooManyRaw{
+    ECN_MSG_FILE_ERROR, L"Too many blocks - E-EDID Can contain a maximum of 255 blocks!",
+    L"Too many blocks - E-EDID Can contain a maximum of 255 blocks!"};
+const ECPrimary::FileProblem kUnknownExtension{ECN_MSG_WARNING,
+                                               L"Unknown file extension - Trying as hex-dump",
+                                               L"Unknown file extension - Trying as hex-dump"};
+const ECPrimary::FileProblem kTooManyDump{ECN_MSG_FILE_ERROR, L"More than 255 blocks.",
+                                          L"More than 255 blocks."};
+const ECPrimary::FileProblem kCannotSave{ECN_MSG_FILE_ERROR, L"Unable to create save file",
+                                         L"Unable to create save file"};
+
+ECPrimary::FileProblem OpenFailed(const QString &fileName)
+{
+    return {ECN_MSG_FILE_ERROR, L"Failed to open file '" + fileName.toStdWString() + L"'.",
+            L"Failed to open file"};
+}
+
+// Zeroed block buffer, or null when it cannot be had.
+std::unique_ptr<uint8_t[]> NewBlockBuffer()
+{
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[EC_DUMP_BUFFER_SIZE]());
+}
+
+constexpr qint64 kReadChunk = 64 * 1024;
+
+} // namespace
+
+ECPrimary::ECPrimary(int mode, const ECCodecRegistry *registry)
+{
+    // Only a headless collection exists so far; an editor request gets one
+    // too, with Editor left null.
+    (void)mode;
+    Collection = new ECCollection(
+        [this](int level, const std::wstring &text) { ForwardMessage(level, text); }, registry);
+}
+
+ECPrimary::~ECPrimary()
+{
+    delete Collection;
+}
+
+int ECPrimary::AddBlock(const uint8_t *bytes, int length)
+{
+    if (!bytes || length <= 0 || Busy())
+        return -1;
+    ECBusyScope busy(*this);
+    return Collection->AddBlock(bytes, static_cast<unsigned>(length));
+}
+
+bool ECPrimary::ClearBlocks()
+{
+    if (Busy())
+        return false;
+    ECBusyScope busy(*this);
+    Collection->Clear();
+    return true;
+}
+
+int ECPrimary::GetBlock(int index, uint8_t *buffer, int size) const
+{
+    const ECRootParser *block = Collection->GetParser(index);
+    if (!block || size < 0)
+        return 0;
+    return block->CopyOut(buffer, size);
+}
+
+void ECPrimary::SetCallback(void *user, ECNotifyCallback fn)
+{
+    HostUser = user;
+    HostCallback = fn;
+}
+
+void ECPrimary::Notify(int code, int arg, const wchar_t *text)
+{
+    if (HostCallback)
+        HostCallback(HostUser, code, arg, text);
+}
+
+void ECPrimary::ForwardMessage(int level, const std::wstring &text)
+{
+    if (!HostCallback)
+        return;
+    switch (level) {
+    case EC_MSG_ERROR:
+        Notify(ECN_MESSAGE, ECN_MSG_ERROR, (L"Error: " + text).c_str());
+        break;
+    case EC_MSG_WARNING:
+        Notify(ECN_MESSAGE, ECN_MSG_WARNING, (L"Warning: " + text).c_str());
+        break;
+    case EC_MSG_INFO:
+        Notify(ECN_MESSAGE, ECN_MSG_INFO, (L"Information: " + text).c_str());
+        break;
+    default:
+        break;
+    }
+}
+
+void ECPrimary::Report(const FileProblem &problem)
+{
+    if (FileProblemBox)
+        FileProblemBox(problem);
+    else
+        Notify(ECN_MESSAGE, problem.severity, problem.hostText.c_str());
+}
+
+void ECPrimary::WriteEdidPressed()
+{
+    Notify(ECN_WRITE_EDID, Collection->Count(), nullptr);
+}
+
+void ECPrimary::ReadEdidPressed()
+{
+    Notify(ECN_READ_EDID, 0, nullptr);
+}
+
+int ECPrimary::ParseHexDump(uint8_t *out, const char *text, int length)
+{
+    bool overflow = false;
+    const int digits = ECParseHexDump(out, text, length, &overflow);
+    if (overflow)
+        Report(kTooManyDump);
+    return digits;
+}
+
+bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits)
+{
+    // Only whole 128-byte blocks (256 digits each) are taken.
+    if (digits % 256 != 0) {
+        const std::wstring text = ECFormat(
+            L"Error: Loaded %d bytes, but Loadsize must be a multiple of 128 bytes", digits / 2);
+        Report({ECN_MSG_FILE_ERROR, text, text});
+        return false;
+    }
+    Collection->Clear();
+    // Refused pieces (all zero, not recognised) are skipped silently.
+    for (int offset = 0; offset < digits / 2; offset += 128)
+        Collection->AddBlock(blocks + offset, 128);
+    return true;
+}
+
+bool ECPrimary::LoadBlockData(const char *data, size_t size, ECBlockFileKind kind)
+{
+    if ((!data && size > 0) || Busy())
+        return false;
+    ECBusyScope busy(*this);
+    auto blocks = NewBlockBuffer();
+    if (!blocks) {
+        Report(kAllocFailed);
+        return false;
+    }
+    if (kind == ECBlockFileKind::Raw) {
+        if (size > static_cast<size_t>(EC_MAX_FILE_BYTES)) {
+            Report(kTooManyRaw);
+            return false;
+        }
+        if (size > 0)
+            std::memcpy(blocks.get(), data, size);
+        return ApplyLoaded(blocks.get(), static_cast<int>(2 * size));
+    }
+    if (kind == ECBlockFileKind::UnknownDump)
+        Report(kUnknownExtension);
+    ECHexDumpParser parser(blocks.get());
+    parser.Feed(data, size);
+    parser.Finish();
+    if (parser.Overflowed())
+        Report(kTooManyDump);
+    return ApplyLoaded(blocks.get(), parser.Digits());
+}
+
+bool ECPrimary::LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits)
+{
+    // Read in pieces: a dump may carry any amount of comment, and the parse
+    // stops at the digit limit anyway.
+    ECHexDumpParser parser(blocks);
+    QByteArray chunk;
+    for (;;) {
+        chunk = file.read(kReadChunk);
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError)
+                return false;
+            break;
+        }
+        if (!parser.Feed(chunk.constData(), static_cast<size_t>(chunk.size())))
+            break;
+    }
+    parser.Finish();
+    *overflow = parser.Overflowed();
+    *digits = parser.Digits();
+    return true;
+}
+
+bool ECPrimary::LoadBlocks(const QString &fileName)
+{
+    if (Busy())
+        return false;
+    ECBusyScope busy(*this);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Report(OpenFailed(fileName));
+        return false;
+    }
+    auto blocks = NewBlockBuffer();
+    if (!blocks) {
+        Report(kAllocFailed);
+        return false;
+    }
+    const ECBlockFileKind kind = ECBlockFileKindOf(fileName.toStdString());
+    if (kind == ECBlockFileKind::Raw) {
+        // One byte more than allowed tells a full file from a too long one,
+        // whatever size the file system claims.
+        const QByteArray data = file.read(EC_MAX_FILE_BYTES + 1);
+        if (data.isEmpty() && file.error() != QFileDevice::NoError) {
+            Report(OpenFailed(fileName));
+            return false;
+        }
+        if (data.size() > EC_MAX_FILE_BYTES) {
+            Report(kTooManyRaw);
+            return false;
+        }
+        std::memcpy(blocks.get(), data.constData(), static_cast<size_t>(data.size()));
+        return ApplyLoaded(blocks.get(), 2 * static_cast<int>(data.size()));
+    }
+    if (kind == ECBlockFileKind::UnknownDump)
+        Report(kUnknownExtension);
+    bool overflow = false;
+    int digits = 0;
+    if (!LoadHexDump(file, blocks.get(), &overflow, &digits)) {
+        Report(OpenFailed(fileName));
+        return false;
+    }
+    if (overflow)
+        Report(kTooManyDump);
+    return ApplyLoaded(blocks.get(), digits);
+}
+
+bool ECPrimary::SaveBlocks(const QString &fileName)
+{
+    const std::string contents = ECSavesRaw(fileName.toStdString())
+                                     ? ECWriteRawBlocks(*Collection)
+                                     : ECWriteHexDump(*Collection);
+    // Written beside the old file and swapped in only when complete.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(contents.data(), static_cast<qint64>(contents.size()))
+               != static_cast<qint64>(contents.size())
+        || !file.commit()) {
+        file.cancelWriting();
+        Report(kCannotSave);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,96 @@
+// Every real EDID of the shared corpus survives loading, saving raw and as a
+// hex dump, and loading again; only a wrong checksum byte is corrected.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "edid/ec_collection.h"
+#include "edid/ec_helper.h"
+#include "edid/ec_host.h"
+#include "edid/ec_primary.h"
+#include "edid/ec_registry.h"
+#include "host_test_support.h"
+#include "stand_in_codecs.h"
+
+using namespace blockfile_test;
+
+namespace {
+
+// The blocks a collection keeps of a file: recognised, not all zero, with
+// byte 127 set to the checksum.
+std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *corrected)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (qsizetype at = 0; at + 128 <= file.size(); at += 128) {
+        std::vector<uint8_t> b(reinterpret_cast<const uint8_t *>(file.constData() + at),
+                               reinterpret_cast<const uint8_t *>(file.constData() + at + 128));
+        if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; }))
+            continue;
+        if (!ECCodecRegistry::Standard().Recognize(b.data(), 128))
+            continue;
+        if (b[127] != ECHelper::BlockChecksum(b.data())) {
+            b[127] = ECHelper::BlockChecksum(b.data());
+            ++*corrected;
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
+bool HasFileError(const Recorder &rec)
+{
+    return std::any_of(rec.notes.begin(), rec.notes.end(), [](const Note &n) {
+        return n.code == ECN_MESSAGE && n.arg == ECN_MSG_FILE_ERROR;
+    });
+}
+
+// Loads a file into a new instance; its blocks, or nothing with a failure.
+std::vector<std::vector<uint8_t>> Load(const QString &path)
+{
+    ECPrimary *p = EC_Create(0);
+    Recorder rec;
+    rec.Attach(p);
+    const bool ok = p->LoadBlocks(path);
+    EXPECT_TRUE(ok && !HasFileError(rec)) << path.toStdString();
+    auto blocks = BlocksOf(p);
+    EC_Delete(p);
+    return blocks;
+}
+
+TEST(CorpusRoundTrip, BlocksSurviveRawAndHexDumpFiles)
+{
+    EnsureStandInCodecs();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString rawCopy = tmp.filePath("copy.bin"), dumpCopy = tmp.filePath("copy.ecd");
+
+    int files = 0, corrected = 0;
+    QDirIterator it(QStringLiteral(KV_SHARED_DIR "/edid-corpus"), {"*.bin"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        ++files;
+        const QByteArray original = ReadFile(path);
+        const auto expected = Expected(original, &corrected);
+
+        ECPrimary *p = EC_Create(0);
+        ASSERT_TRUE(p->LoadBlocks(path));
+        ASSERT_EQ(BlocksOf(p), expected);
+        ASSERT_TRUE(p->SaveBlocks(rawCopy));
+        ASSERT_TRUE(p->SaveBlocks(dumpCopy));
+        EC_Delete(p);
+
+        EXPECT_EQ(ReadFile(rawCopy), Joined(expected));
+        EXPECT_EQ(Load(rawCopy), expected);
+        EXPECT_EQ(Load(dumpCopy), expected);
+    }
+    // The corpus is there and holds blocks with wrong checksums.
+    EXPECT_GT(files, 100);
+    EXPECT_GT(corrected, 0);
+}
+
+} // namespace
