@@ -1,7 +1,8 @@
 #include "edid/ec_registry.h"
+#include "edid/vesa_edid.h"
 
 // One line per codec of the library, e.g. VESA_EDID::Register(registry).
 void ECRegisterStandardCodecs(ECCodecRegistry &registry)
 {
-    (void)registry;
+    VESA_EDID::Register(registry);
 }

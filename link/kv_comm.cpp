@@ -166,6 +166,8 @@ void KV_Comm::IdlePass(uint8_t *buffer)
 
 void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
 {
+    if (!PauseBeforeSend(cmd.sendState))
+        return;
     // What arrived before the command cannot answer it: show texts, drop
     // replies.
     int held = 0;
@@ -174,10 +176,12 @@ void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
         if (Terminated.load(std::memory_order_acquire))
             return;
     }
-    uint8_t payload[wire::MaxPayload];
-    int n = (this->*cmd.build)(payload);
+    // A builder may replace the time-out (the result query's comes with the
+    // test start).
     Timeout = cmd.timeout;
     FinishState = STATE_IDLE;
+    uint8_t payload[wire::MaxPayload];
+    int n = (this->*cmd.build)(payload);
     int frameLength = 0;
     BuildFrame(payload, n, &frameLength, buffer);
     SendFrame(buffer, frameLength);

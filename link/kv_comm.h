@@ -50,6 +50,32 @@ constexpr uint8_t QUERY_FW_VER1 = 0x1C;
 // The legacy-firmware probe has no frame type: payload E0 A2, answered E2 A2.
 constexpr uint8_t QUERY_MLFW_VER1 = 0xE0;
 
+// Command set
+constexpr uint8_t CMD_START_TEST = 0x10;
+constexpr uint8_t QUERY_TEST_RESULT = 0x11;
+constexpr uint8_t QUERY_LOG_SIZE = 0x12;
+constexpr uint8_t QUERY_LOG_DATA = 0x13;
+constexpr uint8_t CMD_CLEAR_LOG = 0x14;
+constexpr uint8_t QUERY_EDID = 0x16;
+constexpr uint8_t CMD_WRITE_EDID = 0x17;
+constexpr uint8_t CMD_PERFORM_LT = 0x18;
+constexpr uint8_t QUERY_LINK_STATUS = 0x19;
+constexpr uint8_t CMD_DPCD_READ = 0x1A;
+constexpr uint8_t CMD_DPCD_WRITE = 0x1B;
+constexpr uint8_t CMD_GUI_RESULT = 0x1E;
+constexpr uint8_t CMD_COLORIMETRY1 = 0x21;
+constexpr uint8_t CMD_DEVICE_ID_DATA = 0x3F;
+constexpr uint8_t CMD_DPCD_BLOCK_READ = 0x41;
+constexpr uint8_t CMD_DPCD_BLOCK_WRITE = 0x42;
+
+// One block write of a DPCD batch.
+struct DpcdBatchRecord {
+    uint32_t Address;
+    uint32_t Length; // 1 to 16
+    uint8_t Data[16];
+};
+static_assert(sizeof(DpcdBatchRecord) == 24);
+
 class KV_Comm {
 public:
     // Makes the serial channel (at construction and on a port reset); a
@@ -76,6 +102,32 @@ public:
     // the text for the operator, then done is called at once.
     void StartFirmwareUpdate(const std::string &hexFilePath, const std::string &reserved, TCommCompletionEvent onDone);
     static uint16_t Crc16(const uint8_t *data, size_t length);
+
+    // Command set
+    // resultTimeout (100 ms units) is kept for the next QueryTestResult;
+    // the delayed start waits delaySeconds before its frame goes out.
+    void StartTestDelayed(int delaySeconds, int testId, int resultTimeout, const uint8_t *dutCaps,
+                          TCommCompletionEvent done);
+    void StartTest(int testId, int resultTimeout, const uint8_t *dutCaps, TCommCompletionEvent done);
+    void QueryTestResult(uint8_t *result84, TCommCompletionEvent done);
+    // Ends with COMM_LOG_OVERFLOW (size valid) when the log overflowed.
+    void QueryLogSize(uint16_t *size, TCommCompletionEvent done);
+    void QueryLogData(uint8_t *buffer, uint16_t count, TCommCompletionEvent done);
+    void ClearLog(TCommCompletionEvent done);
+    void QueryLinkStatus(uint8_t *status28, TCommCompletionEvent done);
+    void PerformLinkTraining(const uint8_t *params5, TCommCompletionEvent done);
+    void QueryEdid(uint8_t *buffer, int segment, int offset, int length, TCommCompletionEvent done);
+    void WriteEdid(const uint8_t *block128, int segment, int offset, TCommCompletionEvent done);
+    void ReadDpcd(uint8_t *value, uint16_t address, TCommCompletionEvent done);
+    void WriteDpcd(uint8_t value, uint16_t address, TCommCompletionEvent done);
+    void SendGuiResult(uint8_t answer, TCommCompletionEvent done);
+    void SendColorimetry(int count, const uint8_t *formatIds, int bitsPerColor, TCommCompletionEvent done);
+    void SendDeviceIdData(const uint8_t *block12, TCommCompletionEvent done);
+    // One frame of at most 16 bytes per chunk; a failed chunk ends the
+    // request with the earlier chunks' bytes in the buffer.
+    void ReadDpcdBlock(int address, int count, uint8_t *buffer, TCommCompletionEvent done);
+    // One frame per record, in order; the first refusal ends the batch.
+    void WriteDpcdBatch(const DpcdBatchRecord *records, int count, TCommCompletionEvent done);
 
     // Replaces the serial channel. Only from inside a completion or message
     // closure, where the worker is parked; anywhere else it refuses (false).
@@ -139,6 +191,42 @@ private:
     // Copies the reply data the request needs; short replies are invalid
     // and their missing bytes zero.
     int CopyReply(const uint8_t *data, int n, int need);
+
+    // Command set
+    static const Command *FindInCommandSet(int state, bool *isWait);
+    // Waits before a command goes out; false when the link is being destroyed.
+    bool PauseBeforeSend(int sendState);
+    bool PauseUntil(Clock::time_point deadline);
+    // Rejects a request at once (parameter out of range); false when it did.
+    static bool Accept(bool ok, const TCommCompletionEvent &done);
+    void SendNextTime(int sendState);
+    int BuildStartTest(uint8_t *payload);
+    int BuildTestResult(uint8_t *payload);
+    int ReplyTestResult(const uint8_t *data, int n);
+    int BuildLogSize(uint8_t *payload);
+    int ReplyLogSize(const uint8_t *data, int n);
+    int BuildLogData(uint8_t *payload);
+    int ReplyLogData(const uint8_t *data, int n);
+    int BuildClearLog(uint8_t *payload);
+    int BuildLinkStatus(uint8_t *payload);
+    int ReplyLinkStatus(const uint8_t *data, int n);
+    int BuildLinkTraining(uint8_t *payload);
+    int BuildQueryEdid(uint8_t *payload);
+    int ReplyEdid(const uint8_t *data, int n);
+    int BuildWriteEdid(uint8_t *payload);
+    int BuildReadDpcd(uint8_t *payload);
+    int ReplyOneByte(const uint8_t *data, int n);
+    int BuildWriteDpcd(uint8_t *payload);
+    int BuildGuiResult(uint8_t *payload);
+    int BuildColorimetry(uint8_t *payload);
+    int BuildDeviceId(uint8_t *payload);
+    int BuildBlockRead(uint8_t *payload);
+    int ReplyBlockRead(const uint8_t *data, int n);
+    int BuildBatchWrite(uint8_t *payload);
+    int ReplyBatchWrite(const uint8_t *data, int n);
+    int ResultTimeout = 0; // 100 ms units, for the next result query
+    int StartDelay = 0; // ms before the next test start; one start only
+    int BlockChunk = 0; // bytes asked by the block-read frame in flight
 
     // Worker.
     void Execute();

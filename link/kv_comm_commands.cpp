@@ -27,7 +27,7 @@ const KV_Comm::Command *KV_Comm::FindCommand(int state, bool *isWait)
             return &c;
         }
     }
-    return nullptr;
+    return FindInCommandSet(state, isWait);
 }
 
 // ---- request entry ----

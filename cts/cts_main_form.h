@@ -1,0 +1,186 @@
+#pragma once
+// Pendrik's main window: connection to the instrument, status list, layout
+// and stored settings. The test lists, the run sequencer, the report, the
+// settings files and the EDID, link-training and DPCD pages add their own
+// members and handlers to this class.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class KV_Comm;
+class USerIO;
+class QAction;
+class QDialog;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+class TCaptionPanel;
+class TOptionsForm;
+class TResizeHost;
+class TSplitterBar;
+namespace kv {
+class Prompter;
+}
+
+class TCTSMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // args: the command line, program path first.
+    TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWidget *parent = nullptr);
+    ~TCTSMainForm() override;
+
+    // Set by the entry routine once the dialog exists.
+    TOptionsForm *OptionsForm = nullptr;
+
+    // Runs a modal dialog and returns its result; tests script it.
+    std::function<int(QDialog &)> ExecDialog;
+    // Ends the program; called when the first start is left without a port.
+    std::function<void()> TerminateApplication;
+    bool TerminateRequested = false;
+    // Makes the link's serial channel; empty for the real port.
+    std::function<std::unique_ptr<USerIO>(const QString &path, bool ioLog)> LinkChannelFactory;
+
+    // Core state.
+    KV_Comm *Comm = nullptr; // owned; null while not connected
+    int WindowLeft = 0;
+    int WindowTop = 0;
+    int WindowWidth = 1233;
+    int WindowHeight = 792;
+    int LinkReserved = 1280;
+    int SavedUpperHeight = 0;
+    int SerialDebug = 0;
+    std::array<char, 3> InstrumentVersion {};
+    int TestDelay = 0;
+    bool RunActive = false;
+    bool ReportSaved = true;
+    bool AbortRequested = false;
+    bool LogOverflow = false;
+    // Installed by a run; the close question calls it to abort the run.
+    std::function<void()> AbortHandler;
+
+    // Layout.
+    TResizeHost *Host;
+    QWidget *PNL_UpperContainer;
+    TCaptionPanel *PNL_NotConnected;
+    QLabel *LB_NotConnected;
+    QPushButton *BTN_TryConnection;
+    QWidget *TC_Pages;
+    QTabBar *TC_PagesTabs;
+    QWidget *PNL_TestListPage;
+    QWidget *PNL_Edid;
+    QWidget *PNL_LinkTraining;
+    QWidget *PNL_DPCD;
+    TSplitterBar *SPL_UpperLower;
+    QWidget *PNL_LowerContainer;
+    QLabel *LB_Status;
+    QToolButton *BTN_ShowHideStatus;
+    QPushButton *BTN_ClearStatus;
+    QListWidget *LB_StatusLines;
+    QMenu *PopupMenu1;
+    QAction *Copy1;
+    QAction *Showprintpackets1;
+    QAction *MENU_SaveReport;
+    QAction *LoadSettings1;
+    QAction *SaveSettings1;
+    QAction *MENU_Exit;
+    QAction *MENU_Options;
+    QAction *MENU_FirmwareUpdate;
+    QAction *MENU_DPCDAccess;
+    QAction *DisconnectCOM1;
+    QAction *About1;
+
+    int UpperContainerHeight() const { return UpperHeight; }
+    void SetUpperContainerHeight(int height);
+    static constexpr int SplitterHeight = 3;
+
+    // Status list; 8-bit texts are Windows-1252.
+    void AddStatusLine(const std::string &text);
+    void AddStatusLine(const QString &text);
+
+    // The not-connected panel's headline and detail line.
+    void ShowNotConnected(const QString &headline, const QString &detail);
+    QString Headline() const;
+
+    // Command line helpers.
+    static int ParseNumber(const QString &text, int defaultValue);
+    void ApplyCommandLineArg(const QString &text);
+
+    // Another copy of the program asked to be shown: bring this one forward.
+    void HandleAppMessage();
+
+    // Marks a run as started or ended and locks what must not change under
+    // it (tab changes, Disconnect COM, Load Settings).
+    void SetRunActive(bool active);
+
+    // Deletes the link and connects again with the options' port and delay.
+    // Never from inside one of the link's completions.
+    void Reconnect();
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool &canClose);
+    void FormClose();
+    void FormDestroy();
+    void FormResize();
+    void BTN_TryConnectionClick();
+    void MENU_OptionsClick();
+    void DisconnectCOM1Click();
+    void BTN_ClearStatusClick();
+    void BTN_ShowHideStatusClick();
+    void SPL_UpperLowerCanResize(int &newSize, bool &accept);
+    void PNL_NotConnectedResize();
+    void Copy1Click();
+    void PopupMenu1Popup();
+    void Showprintpackets1Click();
+    void TC_PagesChanging(bool &allowChange);
+    void TC_PagesChange();
+    void About1Click();
+    void MENU_ExitClick();
+    void BTN_AbortClick();
+    void MENU_SaveReportClick();
+    void LoadSettings1Click();
+    void SaveSettings1Click();
+    void MENU_FirmwareUpdateClick();
+    void MENU_DPCDAccessClick();
+
+    // Connection chain.
+    void Connect(const QString &devicePath);
+    void ObsoleteFirmwareCheckDone(int status);
+    void ConnectFirmwareVersionDone(int status);
+    void ConnectionEstablished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildLayout();
+    void BuildMenus();
+    void LayoutPanes();
+    void OnTabBarChanged(int index);
+    bool CreateLink(const QString &devicePath);
+    void DeleteLink();
+    // A completion, or a step after a pause, that runs only while the link
+    // it was made for is still the current one.
+    std::function<void(int)> LinkCompletion(void (TCTSMainForm::*step)(int));
+    void AfterPause(int ms, void (TCTSMainForm::*step)());
+    void ShowPages();
+    void ShowStatusMenu(const QPoint &pos);
+
+    kv::Prompter &Prompter;
+    QStringList CommandLine;
+    int UpperHeight = 385;
+    int LastTabIndex = -1;
+    bool FormShowPosted = false;
+    // Changes whenever the link is created or deleted: a delayed step of
+    // the connection sequence runs only while its link is still current.
+    unsigned LinkGeneration = 0;
+};

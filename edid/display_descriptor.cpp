@@ -1,0 +1,213 @@
+#include "edid/display_descriptor.h"
+
+#include <cstring>
+
+#include "edid/ec_text.h"
+
+namespace {
+
+const wchar_t kKindChoices[] =
+    L"Detailed Timing Descriptor\r\nDisplay product serial number\r\nAlphanumeric data string\r\n"
+    L"Display range limits\r\nDisplay product name\r\nColor Point data\r\n"
+    L"Standard Timing identifications\r\nDisplay color management\r\nCVT 3byte timing codes\r\n"
+    L"Established timings III\r\nDummy";
+
+// Tag written by a switch to each kind of the list (0 for the timing).
+const uint8_t kKindTags[DisplayDescriptor::KindCount] = {0x00, 0xFF, 0xFE, 0xFD, 0xFC, 0xFB,
+                                                        0xFA, 0xF9, 0xF8, 0xF7, 0x10};
+
+const uint8_t kTimingTemplate[18] = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
+                                     0x2C, 0x45, 0x00, 0x40, 0x84, 0x63, 0x00, 0x00, 0x1E};
+const uint8_t kColorPointTemplate[18] = {0x00, 0x00, 0x00, 0xFB, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x20, 0x20};
+const uint8_t kStandardTimingsTemplate[18] = {0x00, 0x00, 0x00, 0xFA, 0x00, 0x01,
+                                              0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+                                              0x01, 0x01, 0x01, 0x01, 0x01, 0x0A};
+
+bool IsTiming(const uint8_t *bytes)
+{
+    return bytes[0] != 0 || bytes[1] != 0;
+}
+
+// Kinds named but not defined before EDID 1.4. (The standard timings
+// descriptor exists since 1.3 and stays valid there.)
+bool NeedsRevision4(uint8_t tag)
+{
+    return tag == 0xF7 || tag == 0xF8 || tag == 0xF9;
+}
+
+} // namespace
+
+DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int revision, int number,
+                                     uint8_t *bytes)
+    : Tree(tree), Revision(revision)
+{
+    Create(parent, number, bytes);
+}
+
+DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int number, uint8_t *bytes)
+    : Tree(tree), Revision(AnyRevision)
+{
+    Create(parent, number, bytes);
+}
+
+void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
+{
+    EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
+                                    ECFormat(L"Descriptor %d", number), kKindChoices, L"",
+                                    ECBindSetter(this, &DisplayDescriptor::SetKind),
+                                    ECBindGetter(this, &DisplayDescriptor::GetKind));
+    Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink(this, &DisplayDescriptor::BuildTree));
+    Root->QuickConfig = [this](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
+        FillQuickConfigMenu(menu, node, std::move(picked));
+    };
+    try {
+        BuildTree(Root);
+    } catch (...) {
+        delete Root;
+        Root = nullptr;
+        throw;
+    }
+}
+
+DisplayDescriptor::~DisplayDescriptor()
+{
+    delete Root;
+}
+
+void DisplayDescriptor::Message(const std::string &text, int level)
+{
+    PostToNode(Root, text, level);
+}
+
+std::wstring DisplayDescriptor::KindName(const uint8_t *bytes)
+{
+    if (IsTiming(bytes))
+        return L"Detailed Timing Descriptor";
+    const uint8_t tag = bytes[3];
+    for (int kind = KindSerialNumber; kind < KindCount; ++kind)
+        if (kKindTags[kind] == tag)
+            return ECSplitLines(kKindChoices)[static_cast<size_t>(kind)];
+    if (tag <= 0x0F)
+        return L"Manufacturer specific [Not supported]";
+    return L"Undefined [RESERVED]";
+}
+
+bool DisplayDescriptor::KindTemplate(int kind, uint8_t *out)
+{
+    std::memset(out, 0, DescriptorLength);
+    if (kind < 0 || kind >= KindCount)
+        return false;
+    if (kind == KindDetailedTiming)
+        std::memcpy(out, kTimingTemplate, DescriptorLength);
+    else if (kind == KindColorPoint)
+        std::memcpy(out, kColorPointTemplate, DescriptorLength);
+    else if (kind == KindStandardTimings)
+        std::memcpy(out, kStandardTimingsTemplate, DescriptorLength);
+    else
+        out[3] = kKindTags[kind];
+    return true;
+}
+
+ECVariant DisplayDescriptor::GetKind(int, uint8_t *data, EntryInfo *info)
+{
+    const bool flagged = !IsTiming(data) && NeedsRevision4(data[3]) && Revision < 4;
+    info->Suffix = flagged ? L" [Not valid in this block]" : L"";
+    ECVariant v;
+    v.SetText(KindName(data));
+    return v;
+}
+
+void DisplayDescriptor::SetKind(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    const int kind = value.Int;
+    if (kind == -1)
+        return; // nothing chosen
+    if (kind >= 0 && kind < KindCount && NeedsRevision4(kKindTags[kind]) && Revision < 4)
+        Message("Warning: This type is not valid for current version of parent block", EC_MSG_WARNING);
+    KindTemplate(kind, data);
+}
+
+void DisplayDescriptor::BuildTree(ECEntry *node)
+{
+    node->DeleteChilds();
+    uint8_t *d = node->Data;
+    if (IsTiming(d)) {
+        BuildDetailedTiming(node);
+        return;
+    }
+    new ECEntry(Tree, node,
+                MakeEntryInfo(ECT_ACTION, L"RESERVED Byte 3", L"", L"", &DisplayDescriptor::SetReservedZero,
+                              &DisplayDescriptor::GetReservedZero),
+                d + 2, 0);
+    switch (d[3]) {
+    case 0xFF:
+    case 0xFE:
+    case 0xFC:
+        BuildTextDescriptor(node);
+        break;
+    case 0xFD:
+        BuildRangeLimitsTree(node);
+        break;
+    case 0xFB:
+        BuildColorPointTree(node);
+        break;
+    case 0xFA:
+        BuildStandardTimingTree(node);
+        break;
+    default:
+        break;
+    }
+}
+
+ECVariant DisplayDescriptor::GetReservedZero(int, uint8_t *data, EntryInfo *)
+{
+    ECVariant v;
+    v.SetText(*data == 0 ? std::wstring(L"OK (0)") : ECFormat(L"BAD (%d", *data));
+    return v;
+}
+
+void DisplayDescriptor::SetReservedZero(int, uint8_t *data, EntryInfo *, ECVariant)
+{
+    *data = 0;
+}
+
+void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
+{
+    uint8_t *d = root->Data;
+    new ECEntry(Tree, root,
+                MakeEntryInfo(ECT_ACTION, L"RESERVED Byte 5", L"", L"", &DisplayDescriptor::SetReservedZero,
+                              &DisplayDescriptor::GetReservedZero),
+                d + 4, 0);
+    new ECEntry(Tree, root,
+                MakeEntryInfo(ECT_TEXT, KindName(d), L"", L"12 chars max.",
+                              ECBindSetter(this, &DisplayDescriptor::SetDescriptorText),
+                              ECBindGetter(this, &DisplayDescriptor::GetDescriptorText)),
+                d, 0);
+}
+
+ECVariant DisplayDescriptor::GetDescriptorText(int, uint8_t *data, EntryInfo *)
+{
+    std::wstring all;
+    for (int i = 5; i < DescriptorLength; ++i)
+        all.push_back(static_cast<wchar_t>(data[i]));
+    const size_t end = all.find_last_of(L"\r\n");
+    ECVariant v;
+    // A full 13-character text has no line feed; show it whole.
+    if (end == std::wstring::npos)
+        v.SetText(all);
+    else
+        v.SetText(all.substr(0, end));
+    return v;
+}
+
+void DisplayDescriptor::SetDescriptorText(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    if (value.Text.size() >= 13) {
+        Message("String too long - 12 characters MAX", EC_MSG_ERROR);
+        return;
+    }
+    const std::wstring padded = value.Text + L"\n" + std::wstring(13, L' ');
+    for (int i = 0; i < 13; ++i)
+        data[5 + i] = static_cast<uint8_t>(padded[static_cast<size_t>(i)] & 0xFF);
+}

@@ -1,0 +1,215 @@
+// The detailed timing descriptor's fields and its sync-signal sub-tree.
+#include "edid/display_descriptor.h"
+
+#include "edid/ec_text.h"
+
+namespace {
+
+// One piece of a field: bits [low, low + width) of byte `byte` hold the
+// value's bits from `valueLow` up.
+struct Piece {
+    int byte;
+    int low;
+    int width;
+    int valueLow;
+};
+
+struct TimingField {
+    const wchar_t *name;
+    const wchar_t *hint;
+    int max;
+    Piece pieces[2];
+};
+
+constexpr int kOutOfField = -1;
+
+const TimingField kTimingFields[] = {
+    {L"Horizontal addressable video", L"0 - 4095 pixels", 4095, {{2, 0, 8, 0}, {4, 4, 4, 8}}},
+    {L"Horizontal Blanking", L"0 - 4095 pixels", 4095, {{3, 0, 8, 0}, {4, 0, 4, 8}}},
+    {L"Vertical addressable video", L"0-4095 lines", 4095, {{5, 0, 8, 0}, {7, 4, 4, 8}}},
+    {L"Vertical blanking", L"0-4095 lines", 4095, {{6, 0, 8, 0}, {7, 0, 4, 8}}},
+    {L"Horizontal Front Porch", L"0-1023 pixels", 1023, {{8, 0, 8, 0}, {11, 6, 2, 8}}},
+    {L"Horizontal pulse width", L"0-1023 pixels", 1023, {{9, 0, 8, 0}, {11, 4, 2, 8}}},
+    {L"Vertical Front Porch", L"0-63 lines", 63, {{10, 4, 4, 0}, {11, 2, 2, 4}}},
+    {L"Vertical pulse width", L"0-63 lines", 63, {{10, 0, 4, 0}, {11, 0, 2, 4}}},
+    {L"Horizontal Video Size", L"0-4095 mm", 4095, {{12, 0, 8, 0}, {14, 4, 4, 8}}},
+    {L"Vertical Video Size", L"0-4095 mm", 4095, {{13, 0, 8, 0}, {14, 0, 4, 8}}},
+    {L"Left or Right border", L"0-255 pixels", 255, {{15, 0, 8, 0}, {kOutOfField, 0, 0, 0}}},
+    {L"Top or Bottom border", L"0-255 pixels", 255, {{16, 0, 8, 0}, {kOutOfField, 0, 0, 0}}},
+};
+
+constexpr int kTimingFieldCount = static_cast<int>(sizeof(kTimingFields) / sizeof(kTimingFields[0]));
+
+const wchar_t kStereoChoices[] =
+    L"No Stereo\r\nField sequential stereo, Right on sync=1\r\nField sequential stereo, Left on sync=1\r\n"
+    L"2-way interleaved stereo, right on even lines\r\n2-way interleaved stereo, left on even lines\r\n"
+    L"4-way interleaved stereo\r\nSide-by-side interleaved stereo";
+
+// Bits 6, 5 and 0 of byte 17 for choices 1-6.
+const uint8_t kStereoBits[7] = {0x00, 0x20, 0x40, 0x21, 0x41, 0x60, 0x61};
+
+int ReadField(const TimingField &f, const uint8_t *d)
+{
+    int value = 0;
+    for (const Piece &p : f.pieces)
+        if (p.byte != kOutOfField)
+            value |= ((d[p.byte] >> p.low) & ((1 << p.width) - 1)) << p.valueLow;
+    return value;
+}
+
+void WriteField(const TimingField &f, uint8_t *d, int value)
+{
+    for (const Piece &p : f.pieces) {
+        if (p.byte == kOutOfField)
+            continue;
+        const int mask = ((1 << p.width) - 1) << p.low;
+        const int bits = ((value >> p.valueLow) << p.low) & mask;
+        d[p.byte] = static_cast<uint8_t>((d[p.byte] & ~mask) | bits);
+    }
+}
+
+} // namespace
+
+void DisplayDescriptor::BuildDetailedTiming(ECEntry *root)
+{
+    uint8_t *d = root->Data;
+    new ECEntry(Tree, root,
+                MakeEntryInfo(ECT_INT, L"Pixel Clock", L"", L"10 - 655350 kHz",
+                              ECBindSetter(this, &DisplayDescriptor::SetPixelClock),
+                              ECBindGetter(this, &DisplayDescriptor::GetPixelClock)),
+                d, 0);
+    for (int i = 0; i < kTimingFieldCount; ++i)
+        new ECEntry(Tree, root,
+                    MakeEntryInfo(ECT_INT, kTimingFields[i].name, L"", kTimingFields[i].hint,
+                                  ECBindSetter(this, &DisplayDescriptor::SetTimingField),
+                                  ECBindGetter(this, &DisplayDescriptor::GetTimingField)),
+                    d, i);
+    new ECEntry(Tree, root, MakeEntryInfo(ECT_BIT, L"Interlaced", L"", L"", &ECHelper::SetBit, &ECHelper::GetBit),
+                d + 17, 7);
+    new ECEntry(Tree, root,
+                MakeEntryInfo(ECT_LIST, L"Stereo viewing support", kStereoChoices, L"",
+                              ECBindSetter(this, &DisplayDescriptor::SetStereo),
+                              ECBindGetter(this, &DisplayDescriptor::GetStereo)),
+                d, 0);
+    ECEntry *sync = AddSyncList(root, L"Sync Signal Definition", 4, L"Analog\r\nDigital", ECT_RETHINK_ON_SET,
+                                ECBindRethink(this, &DisplayDescriptor::BuildSyncTree));
+    sync->Info->Hint = L"Analog or Digital";
+    BuildSyncTree(sync);
+}
+
+ECVariant DisplayDescriptor::GetPixelClock(int, uint8_t *data, EntryInfo *)
+{
+    ECVariant v;
+    v.SetInt((data[0] | (data[1] << 8)) * 10);
+    return v;
+}
+
+void DisplayDescriptor::SetPixelClock(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    const int khz = value.Int;
+    if (khz < 10 || khz > 655350) {
+        Message("Out of range - Possible range 10 - 655350", EC_MSG_ERROR);
+        return;
+    }
+    // Stored all the same, so this is a remark rather than a refusal.
+    if (khz % 10 != 0)
+        Message("Precision - Pixel clock may only be set with precision of 10 kHz", EC_MSG_WARNING);
+    const int code = khz / 10;
+    data[0] = static_cast<uint8_t>(code & 0xFF);
+    data[1] = static_cast<uint8_t>(code >> 8);
+}
+
+ECVariant DisplayDescriptor::GetTimingField(int param, uint8_t *data, EntryInfo *)
+{
+    ECVariant v;
+    if (param >= 0 && param < kTimingFieldCount)
+        v.SetInt(ReadField(kTimingFields[param], data));
+    return v;
+}
+
+void DisplayDescriptor::SetTimingField(int param, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    if (param < 0 || param >= kTimingFieldCount)
+        return;
+    const TimingField &f = kTimingFields[param];
+    if (value.Int < 0 || value.Int > f.max) {
+        Message(ECFormatA("Out of range - Possible range 0 - %d", f.max), EC_MSG_ERROR);
+        return;
+    }
+    WriteField(f, data, value.Int);
+}
+
+ECVariant DisplayDescriptor::GetStereo(int, uint8_t *data, EntryInfo *)
+{
+    const uint8_t bits = data[17] & 0x61;
+    int choice = 0;
+    for (int i = 1; i < 7; ++i)
+        if (kStereoBits[i] == bits)
+            choice = i;
+    ECVariant v;
+    v.SetText(ECSplitLines(kStereoChoices)[static_cast<size_t>(choice)]);
+    return v;
+}
+
+void DisplayDescriptor::SetStereo(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    if (value.Int == -1)
+        return; // nothing chosen
+    data[17] = static_cast<uint8_t>(data[17] & ~0x61);
+    if (value.Int >= 1 && value.Int <= 6)
+        data[17] = static_cast<uint8_t>(data[17] | kStereoBits[value.Int]);
+}
+
+// The sync lists read and write one bit of byte 17 (Param); the Format's
+// lines name the bit's two values.
+ECVariant DisplayDescriptor::GetSyncBit(int param, uint8_t *data, EntryInfo *info)
+{
+    const auto lines = ECSplitLines(info->Format);
+    const size_t bit = (data[17] >> (param & 7)) & 1;
+    ECVariant v;
+    v.SetText(bit < lines.size() ? lines[bit] : std::wstring());
+    return v;
+}
+
+void DisplayDescriptor::SetSyncBit(int param, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    if (value.Int == -1)
+        return; // nothing chosen
+    const int bit = param & 7;
+    data[17] = static_cast<uint8_t>((data[17] & ~(1 << bit)) | ((value.Int & 1) << bit));
+}
+
+ECEntry *DisplayDescriptor::AddSyncList(ECEntry *parent, const wchar_t *name, int bit, const wchar_t *format,
+                                        int extraFlags, ECRethinkFn rethink)
+{
+    EntryInfo *info = MakeEntryInfo(ECT_LIST | extraFlags, name, format, L"",
+                                    ECBindSetter(this, &DisplayDescriptor::SetSyncBit),
+                                    ECBindGetter(this, &DisplayDescriptor::GetSyncBit));
+    // Data is the descriptor's byte 0: the handlers address byte 17.
+    uint8_t *d = parent->Data;
+    return new ECEntry(Tree, parent, info, d, bit, std::move(rethink));
+}
+
+void DisplayDescriptor::BuildSyncTree(ECEntry *node)
+{
+    node->DeleteChilds();
+    if ((node->Data[17] & 0x10) == 0) {
+        AddSyncList(node, L"Analog Sync Type", 3, L"Analog composite sync\r\nBipolar analog composity sync");
+        AddSyncList(node, L"Serrations", 2, L"Without serrations\r\nWith serrations");
+        AddSyncList(node, L"Sync signal", 1, L"Sync on Green signal only\r\nSync on all three RGB video signals");
+        return;
+    }
+    ECEntry *type = AddSyncList(node, L"Digital Sync type", 3, L"Digital composite\r\nDigital Separate",
+                                ECT_RETHINK_ON_SET, ECBindRethink(this, &DisplayDescriptor::BuildDigitalSyncTree));
+    BuildDigitalSyncTree(type);
+    AddSyncList(node, L"H-Sync polarity", 1, L"Negative\r\nPositive");
+}
+
+void DisplayDescriptor::BuildDigitalSyncTree(ECEntry *node)
+{
+    node->DeleteChilds();
+    if (node->Data[17] & 0x08)
+        AddSyncList(node, L"V-Sync polarity", 2, L"Negative\r\nPositive");
+    else
+        AddSyncList(node, L"Serrations", 2, L"Without serrations\r\nWith serrations");
+}

@@ -1,0 +1,381 @@
+#include "edid/vesa_edid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "edid/ec_text.h"
+
+namespace {
+
+const uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+const wchar_t *const kEstablishedNames[16] = {
+    L"720 x 400 @ 70Hz", L"720 x 400 @ 88Hz", L"640 x 480 @ 60Hz", L"640 x 480 @ 67Hz",
+    L"640 x 480 @ 72Hz", L"640 x 480 @ 75Hz", L"800 x 600 @ 56Hz", L"800 x 600 @ 60Hz",
+    L"800 x 600 @ 72Hz", L"800 x 600 @ 75Hz", L"832 x 624 @ 75Hz", L"1024 x 768 @ 87Hz (Interlaced)",
+    L"1024 x 768 @ 60Hz", L"1024 x 768 @ 70Hz", L"1024 x 768 @ 75Hz", L"1280 x 1024 @ 75Hz"};
+
+const wchar_t *const kChromaticityNames[8] = {L"Red X",  L"Red Y",   L"Green X", L"Green Y",
+                                              L"Blue X", L"Blue Y", L"White X", L"White Y"};
+
+} // namespace
+
+bool VESA_EDID::Recognize(const uint8_t *bytes, int length)
+{
+    return bytes && length == 128 && std::memcmp(bytes, kHeader, sizeof(kHeader)) == 0;
+}
+
+void VESA_EDID::Destroy(VESA_EDID *codec)
+{
+    delete codec;
+}
+
+void VESA_EDID::Register(ECCodecRegistry &registry)
+{
+    ECCodecType type;
+    type.Rank = EC_RANK_BASE_BLOCK;
+    type.Name = "VESA EDID";
+    type.Recognize = &VESA_EDID::Recognize;
+    type.Create = [](ECEntry *root, int index, int length, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
+        return new VESA_EDID(root, index, length, bytes, tree);
+    };
+    registry.Register(std::move(type));
+}
+
+VESA_EDID::VESA_EDID(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTreeView *tree)
+    : Tree(tree), bytes_(bytes)
+{
+    EntryInfo *info = MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,
+                                    ECFormat(L"Block %d [VESA EDID]", blockIndex), ECFormat(L"%d", blockIndex),
+                                    L"", nullptr, [](int, uint8_t *, EntryInfo *) {
+                                        ECVariant v;
+                                        v.SetText(L"Valid Header=True\n");
+                                        return v;
+                                    });
+    Root = new ECEntry(tree, parent, info, bytes, 0);
+    if (blockIndex != 0)
+        Message("VESA E-EDID block 0 is not at index 0", EC_MSG_WARNING);
+
+    AddChecksumField(tree, Root, bytes, L"*" + Root->GetPath() + L"/Version*");
+    ECEntry *version = Add(Root,
+                           MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Version",
+                                         L"V1.0\r\nV1.1\r\nV1.2\r\nV1.3\r\nV1.4", L"V1.0 - V1.4",
+                                         ECBindSetter(this, &VESA_EDID::SetVersion),
+                                         ECBindGetter(this, &VESA_EDID::GetVersion)),
+                           bytes, 0, ECBindRethink(this, &VESA_EDID::BuildTree));
+    BuildTree(version);
+}
+
+VESA_EDID::~VESA_EDID()
+{
+    for (auto &descriptor : Descriptors)
+        descriptor.reset();
+    delete Root;
+}
+
+void VESA_EDID::Message(const std::string &text, int level)
+{
+    PostToNode(Root, text, level);
+}
+
+void VESA_EDID::GetName(char *buffer, int size)
+{
+    if (!buffer || size <= 0 || !Root)
+        return;
+    const std::string name = ECNarrow(Root->GetName());
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = 0;
+}
+
+ECEntry *VESA_EDID::Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param, ECRethinkFn rethink)
+{
+    return new ECEntry(Tree, parent, info, data, param, std::move(rethink));
+}
+
+ECEntry *VESA_EDID::AddGroup(ECEntry *parent, const wchar_t *name, int extraFlags)
+{
+    return Add(parent, MakeEntryInfo(ECT_GROUP | ECT_READ_ONLY | extraFlags, name, L"", L"", nullptr, nullptr),
+               bytes_);
+}
+
+void VESA_EDID::AddBit(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *byte, int bit)
+{
+    Add(parent, MakeEntryInfo(ECT_BIT, name, format, L"", &ECHelper::SetBit, &ECHelper::GetBit), byte, bit);
+}
+
+void VESA_EDID::BuildTree(ECEntry *version)
+{
+    for (auto &descriptor : Descriptors)
+        descriptor.reset();
+    version->DeleteChilds();
+    revision_ = 0;
+
+    const int major = bytes_[18];
+    const int minor = bytes_[19];
+    if (major != 1) {
+        Message(ECFormatA("Error: Unsupported version\r\nThe major version (%d.%d) of this EDID block is not supported",
+                          major, minor),
+                EC_MSG_ERROR);
+        return;
+    }
+    if (minor > 4)
+        Message(ECFormatA("Warning\r\nThe minor version (%d.%d) is not supported, and an older version (1.4) will "
+                          "be used to decode",
+                          major, minor),
+                EC_MSG_WARNING);
+    else if (minor < 3)
+        Message(ECFormatA("Warning\r\nThe minor version (%d.%d) is not supported, and a later version (1.3) will "
+                          "be used to decode",
+                          major, minor),
+                EC_MSG_WARNING);
+    revision_ = minor >= 4 ? 4 : 3;
+
+    ECEntry *extension = Add(version,
+                             MakeEntryInfo(ECT_INT | ECT_REWRITE_ON_DEPEND | ECT_READ_ONLY, L"Extension flag", L"",
+                                           L"Number of blocks following Base EDID",
+                                           ECBindSetter(this, &VESA_EDID::SetExtensionFlag),
+                                           ECBindGetter(this, &VESA_EDID::GetExtensionFlag)),
+                             bytes_);
+    extension->AddDependency(L":/Blocks in collection");
+
+    BuildVendor(version);
+    BuildBasicParameters(version);
+
+    ECEntry *chroma = AddGroup(version, L"Display x,y Chromacity coordinates");
+    for (int i = 0; i < 8; ++i)
+        Add(chroma,
+            MakeEntryInfo(ECT_FLOAT, kChromaticityNames[i], L"%.3f", L"0.000 - 1.000",
+                          ECBindSetter(this, &VESA_EDID::SetChromaticity),
+                          ECBindGetter(this, &VESA_EDID::GetChromaticity)),
+            bytes_, 27 + i);
+
+    BuildTimings(version);
+
+    ECEntry *descriptors = AddGroup(version, L"18-Byte data blocks");
+    for (int i = 0; i < 4; ++i)
+        Descriptors[i] = std::make_unique<DisplayDescriptor>(Tree, descriptors, revision_, i + 1,
+                                                             bytes_ + DescriptorOffsets[i]);
+}
+
+void VESA_EDID::BuildVendor(ECEntry *version)
+{
+    ECEntry *vendor = AddGroup(version, L"Vendor & Product ID");
+    Add(vendor,
+        MakeEntryInfo(ECT_TEXT, L"ID Manufacturer Name", L"", L"Max. 3 chars, compressed ASCII",
+                      ECBindSetter(this, &VESA_EDID::SetManufacturer),
+                      ECBindGetter(this, &VESA_EDID::GetManufacturer)),
+        bytes_);
+    Add(vendor,
+        MakeEntryInfo(ECT_HEX, L"ID Product Code", L"%x", L"16 bit value, 0x0 - 0xffff",
+                      ECBindSetter(this, &VESA_EDID::SetProductCode), ECBindGetter(this, &VESA_EDID::GetProductCode)),
+        bytes_);
+    Add(vendor,
+        MakeEntryInfo(ECT_HEX, L"ID Serial Number", L"%x", L"32 bit value, 0x0 - 0xffffffff",
+                      ECBindSetter(this, &VESA_EDID::SetSerial), ECBindGetter(this, &VESA_EDID::GetSerial)),
+        bytes_);
+    if (revision_ == 4) {
+        ECEntry *date = Add(vendor,
+                            MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"Manufacture or Model year",
+                                          L"Manufacture Year and Week\r\nModel Year", L"",
+                                          ECBindSetter(this, &VESA_EDID::SetDateKind),
+                                          ECBindGetter(this, &VESA_EDID::GetDateKind)),
+                            bytes_, 4, ECBindRethink(this, &VESA_EDID::BuildManufactureDate));
+        BuildManufactureDate(date);
+    } else {
+        Add(vendor,
+            MakeEntryInfo(ECT_INT, L"Week of manufacture", L"", L"1-54, 0=Unset", ECBindSetter(this, &VESA_EDID::SetWeek),
+                          ECBindGetter(this, &VESA_EDID::GetWeek)),
+            bytes_);
+        Add(vendor,
+            MakeEntryInfo(ECT_INT, L"Year of manufacture", L"", L"1990-2245", ECBindSetter(this, &VESA_EDID::SetYear),
+                          ECBindGetter(this, &VESA_EDID::GetYear)),
+            bytes_, 3);
+    }
+}
+
+void VESA_EDID::BuildManufactureDate(ECEntry *node)
+{
+    node->DeleteChilds();
+    // Param 4 selects the 1.4 meaning of the year (2006 on, model year).
+    if (bytes_[16] == 0xFF) {
+        Add(node,
+            MakeEntryInfo(ECT_INT, L"Model Year", L"", L"2006-2245", ECBindSetter(this, &VESA_EDID::SetYear),
+                          ECBindGetter(this, &VESA_EDID::GetYear)),
+            bytes_, 4);
+        return;
+    }
+    Add(node,
+        MakeEntryInfo(ECT_INT, L"Week of manufacture", L"", L"1-54, 0=Unset", ECBindSetter(this, &VESA_EDID::SetWeek),
+                      ECBindGetter(this, &VESA_EDID::GetWeek)),
+        bytes_);
+    Add(node,
+        MakeEntryInfo(ECT_INT, L"Year of manufacture", L"", L"2006-2245", ECBindSetter(this, &VESA_EDID::SetYear),
+                      ECBindGetter(this, &VESA_EDID::GetYear)),
+        bytes_, 4);
+}
+
+void VESA_EDID::BuildBasicParameters(ECEntry *version)
+{
+    ECEntry *basic = AddGroup(version, L"Basic Display Parameters and Features");
+    ECEntry *input = Add(basic,
+                         MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Video Signal Interface",
+                                       L"Analog video signal interface\r\nDigital video signal interface", L"",
+                                       ECBindSetter(this, &VESA_EDID::SetVideoInput),
+                                       ECBindGetter(this, &VESA_EDID::GetVideoInput)),
+                         bytes_, revision_, ECBindRethink(this, &VESA_EDID::BuildVideoInput));
+    BuildVideoInput(input);
+
+    const bool r4 = revision_ == 4;
+    ECEntry *screen = Add(basic,
+                          MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
+                                        r4 ? L"Screen size or Aspect ratio" : L"Screen size",
+                                        r4 ? L"Undefined\r\nScreen Size\r\nAspect ratio" : L"Undefined\r\nScreen Size",
+                                        L"", ECBindSetter(this, &VESA_EDID::SetScreenKind),
+                                        ECBindGetter(this, &VESA_EDID::GetScreenKind)),
+                          bytes_, revision_, ECBindRethink(this, &VESA_EDID::BuildScreenSize));
+    BuildScreenSize(screen);
+
+    ECEntry *features = AddGroup(basic, L"Feature Support", ECT_SHOW_CHILDREN);
+    Add(features,
+        MakeEntryInfo(ECT_FLOAT, L"Display Transfer characteristics (Gamma)", L"%g", L"1.00 - 3.54",
+                      ECBindSetter(this, &VESA_EDID::SetGamma), ECBindGetter(this, &VESA_EDID::GetGamma)),
+        bytes_);
+    uint8_t *b24 = bytes_ + 24;
+    AddBit(features, L"Standby mode", L" supported", b24, 7);
+    AddBit(features, L"Suspend mode", L" supported", b24, 6);
+    AddBit(features, L"Active Off / Very low power", L" supported", b24, 5);
+    AddBit(features, L"sRGB is the default color space", L"", b24, 2);
+    AddBit(features, L"Preferred timing includes native pixel format and refresh rates", L"", b24, 1);
+    if (r4)
+        AddBit(features, L"Display is continuous frequency", L"", b24, 0);
+    else
+        AddBit(features, L"Default GTF", L" supported", b24, 0);
+
+    // With 1.4 the name and choices follow the input type, set by the getter.
+    Add(basic,
+        MakeEntryInfo(ECT_LIST, r4 ? L"" : L"Display Color Type",
+                      r4 ? L"" : L"Monochrome\r\nRGB Color display\r\nNon-RGB color display\r\nColor type unspecified",
+                      L"", ECBindSetter(this, &VESA_EDID::SetColorType), ECBindGetter(this, &VESA_EDID::GetColorType)),
+        bytes_, revision_);
+}
+
+void VESA_EDID::BuildTimings(ECEntry *version)
+{
+    ECEntry *established = AddGroup(version, L"Established timings I and II");
+    for (int i = 0; i < 16; ++i)
+        AddBit(established, kEstablishedNames[i], L" Supported", bytes_ + 35 + i / 8, 7 - i % 8);
+
+    ECEntry *manufacturer = AddGroup(version, L"Manufacturer's Timings");
+    AddBit(manufacturer, L"1152 x 870 @ 75Hz", L" Supported", bytes_ + 37, 7);
+    for (int bit = 6; bit >= 0; --bit)
+        AddBit(manufacturer, ECFormat(L"RESERVED %d", bit).c_str(), L" Supported", bytes_ + 37, bit);
+
+    ECEntry *standard = AddGroup(version, L"Standard Timings");
+    for (int i = 0; i < 8; ++i) {
+        ECEntry *timing = Add(standard,
+                              MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
+                                            ECFormat(L"Timing %d", i), L"Defined\r\nUndefined", L"",
+                                            ECBindSetter(this, &VESA_EDID::SetTimingState),
+                                            ECBindGetter(this, &VESA_EDID::GetTimingState)),
+                              bytes_ + 38 + 2 * i, 0, ECBindRethink(this, &VESA_EDID::BuildStandardTiming));
+        BuildStandardTiming(timing);
+    }
+}
+
+void VESA_EDID::BuildVideoInput(ECEntry *node)
+{
+    node->DeleteChilds();
+    const int revision = node->Param;
+    uint8_t *b20 = bytes_ + 20;
+    if ((*b20 & 0x80) && revision == 4) {
+        Add(node,
+            MakeEntryInfo(ECT_LIST, L"Color Bit Depth",
+                          L"Undefined\r\n6 Bits per Primary color\r\n8 Bits per Primary color\r\n10 Bits per Primary "
+                          L"color\r\n12 Bits per Primary color\r\n14 Bits per Primary color\r\n16 Bits per Primary "
+                          L"color\r\n",
+                          L"6 - 16", ECBindSetter(this, &VESA_EDID::SetBitDepth),
+                          ECBindGetter(this, &VESA_EDID::GetBitDepth)),
+            bytes_);
+        Add(node,
+            MakeEntryInfo(ECT_LIST, L"Digital video interface",
+                          L"Undefined\r\nDVI Supported\r\nHDMI-a Supported\r\nHDMI-b Supported\r\nMDDI "
+                          L"Supported\r\nDisplayPort Supported",
+                          L"", ECBindSetter(this, &VESA_EDID::SetInterface), ECBindGetter(this, &VESA_EDID::GetInterface)),
+            bytes_);
+    } else if (*b20 & 0x80) {
+        AddBit(node, L"VESA DFP 1.x", L" compatible", b20, 0);
+        Add(node,
+            MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", &ECHelper::ClearReserved,
+                          &ECHelper::GetReservedState),
+            b20, 0x7E);
+    } else {
+        Add(node,
+            MakeEntryInfo(ECT_LIST, L"Signal Level Standard",
+                          L"0.700 : 0.300 : 1.000 V p-p\r\n0.714 : 0.286 : 1.000 V p-p\r\n1.000 : 0.400 : 1.400 V "
+                          L"p-p\r\n0.700 : 0.000 : 0.700 V p-p",
+                          L"", ECBindSetter(this, &VESA_EDID::SetSignalLevel),
+                          ECBindGetter(this, &VESA_EDID::GetSignalLevel)),
+            bytes_);
+        Add(node,
+            MakeEntryInfo(ECT_LIST, L"Video Setup",
+                          L"Blank Level = Black Level\r\nBlank-to-Black setup or pedestal", L"",
+                          ECBindSetter(this, &VESA_EDID::SetVideoSetup), ECBindGetter(this, &VESA_EDID::GetVideoSetup)),
+            bytes_);
+        const wchar_t *const names[4] = {L"Separate sync H & V", L"Composite Sync Signal on Horizontal",
+                                         L"Composite Sync Signal on Green video", L"Serration on the Vertical Sync"};
+        for (int i = 0; i < 4; ++i) {
+            EntryInfo *info = MakeEntryInfo(ECT_BIT, names[i], L" supported", L"Yes / No", &ECHelper::SetBit,
+                                            &ECHelper::GetBit);
+            Add(node, info, b20, 3 - i);
+        }
+    }
+}
+
+void VESA_EDID::BuildScreenSize(ECEntry *node)
+{
+    node->DeleteChilds();
+    const uint8_t h = bytes_[21];
+    const uint8_t v = bytes_[22];
+    if (h == 0 && v == 0)
+        return;
+    if (h != 0 && v != 0) {
+        const wchar_t *const names[2] = {L"Horizontal screen size", L"Vertical screen size"};
+        for (int i = 0; i < 2; ++i) {
+            EntryInfo *info = MakeEntryInfo(ECT_INT, names[i], L"", L"1-255 cm",
+                                            ECBindSetter(this, &VESA_EDID::SetScreenSize),
+                                            ECBindGetter(this, &VESA_EDID::GetScreenSize));
+            info->Suffix = L" cm";
+            Add(node, info, bytes_ + 21 + i);
+        }
+        return;
+    }
+    Add(node,
+        MakeEntryInfo(ECT_TEXT, L"Aspect Ratio", L"", L"1:1 - 1:3.54 OR 1:1 - 3.54:1",
+                      ECBindSetter(this, &VESA_EDID::SetAspectRatio), ECBindGetter(this, &VESA_EDID::GetAspectRatio)),
+        bytes_);
+}
+
+void VESA_EDID::BuildStandardTiming(ECEntry *node)
+{
+    node->DeleteChilds();
+    uint8_t *d = node->Data;
+    if (d[0] == 0x01 && d[1] == 0x01)
+        return;
+    Add(node,
+        MakeEntryInfo(ECT_INT, L"X-Resolution", L"", L"256 - 2288 pixels, 8 pixel accuracy",
+                      ECBindSetter(this, &VESA_EDID::SetXResolution), ECBindGetter(this, &VESA_EDID::GetXResolution)),
+        d);
+    Add(node,
+        MakeEntryInfo(ECT_INT | ECT_READ_ONLY, L"Y-Resolution", L"", L"Determined with aspect ratio", nullptr,
+                      ECBindGetter(this, &VESA_EDID::GetYResolution)),
+        d);
+    Add(node,
+        MakeEntryInfo(ECT_LIST, L"Aspect ratio", L"16:10\r\n4:3\r\n5:4\r\n16:9", L"",
+                      ECBindSetter(this, &VESA_EDID::SetTimingAspect), ECBindGetter(this, &VESA_EDID::GetTimingAspect)),
+        d + 1);
+    Add(node,
+        MakeEntryInfo(ECT_INT, L"Refresh rate", L"", L"60 - 128Hz", ECBindSetter(this, &VESA_EDID::SetRefresh),
+                      ECBindGetter(this, &VESA_EDID::GetRefresh)),
+        d + 1);
+}

@@ -1,0 +1,93 @@
+// Arbitrary 128-byte base blocks: the header is forced so every input
+// reaches the base block codec. Every field is read, set to the value it
+// shows, and each descriptor is switched through every kind.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edid/display_descriptor.h"
+#include "edid/ec_collection.h"
+#include "edid/ec_text.h"
+
+namespace {
+
+void SetShown(ECEntry *node)
+{
+    const ECVariant shown = node->GetValue();
+    ECVariant value;
+    switch (node->GetKind()) {
+    case ECT_INT:
+    case ECT_HEX:
+        value.SetInt(ECCollection::ParseNumber(shown.Text));
+        break;
+    case ECT_FLOAT:
+        value.SetReal(ECLeadingReal(node->FormatReal()));
+        break;
+    case ECT_TEXT:
+        value.SetText(shown.Text);
+        break;
+    case ECT_BIT:
+        value.SetBool(shown.IsTrue());
+        break;
+    case ECT_LIST:
+        value.SetInt(shown.Int);
+        break;
+    default:
+        return;
+    }
+    node->SetValue(value);
+    if ((node->GetFlags() & ECT_RETHINK_ON_SET) && node->Rethink)
+        node->CallRethinkFunction();
+}
+
+ECEntry *Find(ECCollection &c, const std::wstring &path)
+{
+    for (ECEntry *node : *c.Root->EncodeChain)
+        if (node->GetPath() == path)
+            return node;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    uint8_t block[128] = {};
+    std::memcpy(block, data, size < 128 ? size : 128);
+    const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::memcpy(block, header, 8);
+
+    ECCollection c([](int, const std::wstring &) {});
+    if (c.AddBlock(block, 128) != 0)
+        std::abort(); // a block with the header is always a base block
+
+    std::vector<std::wstring> paths;
+    for (ECEntry *node : *c.Root->EncodeChain)
+        paths.push_back(node->GetPath());
+    for (const auto &path : paths) {
+        ECEntry *node = Find(c, path);
+        if (!node)
+            continue;
+        node->FormatByKind();
+        node->GetSummary();
+        if (!(node->GetFlags() & ECT_READ_ONLY) && node != c.BlocksNode)
+            SetShown(node);
+    }
+
+    // Input beyond the block picks kinds for the descriptors.
+    for (size_t i = 128; i < size && i < 136; ++i) {
+        ECEntry *top = Find(c, ECFormat(L":/0/Version/18-Byte data blocks/Descriptor %d", int(i % 4) + 1));
+        if (!top)
+            break;
+        top->SetValue(ECVariant::FromInt(static_cast<int8_t>(data[i]) % 13));
+        top->CallRethinkFunction();
+        top->GetSummary();
+    }
+
+    uint8_t out[128];
+    if (c.GetParser(0)->CopyOut(out, 128) != 128 || ECHelper::BlockChecksum(out) != out[127])
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "platform/cp1252.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConfigHome {
+public:
+    ConfigHome()
+    {
+        old_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    }
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", old_); }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+};
+
+TEST(IniSettings, ValuesSurviveANewInstanceInTheUsersConfigFolder)
+{
+    ConfigHome home;
+    {
+        auto s = kv::pendrikSettings();
+        s->WriteInteger("CTS", "Varnel_Left", -12);
+        s->WriteString("CTS", "Varnel_COM_Device", "/dev/pts/7");
+        EXPECT_TRUE(s->Flush());
+    }
+    EXPECT_TRUE(QFile::exists(home.path() + "/Korvane/DO_DER.ini"));
+    auto s = kv::pendrikSettings();
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_Left", 5), -12);
+    EXPECT_EQ(s->ReadString("CTS", "Varnel_COM_Device", ""), "/dev/pts/7");
+    EXPECT_EQ(s->ReadInteger("CTS", "Missing", 385), 385);
+    EXPECT_EQ(s->ReadString("CTS", "Missing", "x"), "x");
+}
+
+TEST(IniSettings, ANonNumberReadsAsTheDefault)
+{
+    ConfigHome home;
+    QDir().mkpath(home.path() + "/Korvane");
+    QFile f(home.path() + "/Korvane/DO_DER.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CTS]\nVarnel_Timeout=abc\nVarnel_TestDelay=99999999999\nVarnel_Width= 800 \n");
+    f.close();
+    auto s = kv::pendrikSettings();
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_Timeout", 30), 30);
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_TestDelay", 0), 0);
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_Width", 1), 800);
+}
+
+TEST(Cp1252, EveryByteSurvivesARoundTrip)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    QString text = kv::fromCp1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(kv::toCp1252(text), all);
+}
+
+TEST(Cp1252, MapsTheSpecialRangeAndReplacesWhatItCannotHold)
+{
+    EXPECT_EQ(kv::fromCp1252("\x80\x9F\xE9\x96"), QString::fromUtf8("€Ÿé–"));
+    EXPECT_EQ(kv::toCp1252(QString::fromUtf8("Ω€é😀x")), std::string("?\x80\xE9?x"));
+}
+
+TEST(ScriptedPrompter, AnswersFromItsQueueThenAsIfTheBoxWasClosed)
+{
+    kv::ScriptedPrompter p;
+    p.queueAnswer(kv::PB_Yes);
+    EXPECT_EQ(p.question("a", kv::PB_Yes | kv::PB_No | kv::PB_Cancel), kv::PB_Yes);
+    EXPECT_EQ(p.question("b", kv::PB_Yes | kv::PB_No | kv::PB_Cancel), kv::PB_Cancel);
+    EXPECT_EQ(p.question("c", kv::PB_Yes | kv::PB_No), kv::PB_No);
+    p.warning("w");
+    p.queueFileName("/tmp/r.htm");
+    EXPECT_EQ(p.saveFileName("Save", "/tmp", "*.htm"), "/tmp/r.htm");
+    EXPECT_EQ(p.openFileName("Open", "/tmp", "*.cfg"), "");
+
+    ASSERT_EQ(p.records().size(), 6u);
+    EXPECT_EQ(p.records()[2].answer, kv::PB_No);
+    auto warnings = p.recordsOf(kv::PromptKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "w");
+    EXPECT_EQ(warnings[0].answer, kv::PB_Ok);
+}
+
+} // namespace
