@@ -253,7 +253,6 @@ private:
     void HandleBootReply(const uint8_t *payload, int n, int failState, int okState);
     void FailDownload(const std::string &line);
     void DeliverProgress();
-    void Pause(std::chrono::milliseconds span);
 
     std::unique_ptr<USerIO> MakeChannel();
 

@@ -133,7 +133,8 @@ void KV_Comm::FirmwarePass(int state, uint8_t *buffer)
     case FW_RAM_START:
         Waiting = false;
         // The boot loader needs this long after its reset.
-        Pause(std::chrono::milliseconds(600));
+        if (!PauseUntil(Clock::now() + std::chrono::milliseconds(600)))
+            return;
         DeliverMessage("> Writing RAM loader ...");
         SegmentIndex = 0;
         ChunkOffset = 0;
@@ -159,7 +160,8 @@ void KV_Comm::FirmwarePass(int state, uint8_t *buffer)
     case FW_ERASE:
         Waiting = false;
         // Time for the RAM loader to start.
-        Pause(std::chrono::milliseconds(500));
+        if (!PauseUntil(Clock::now() + std::chrono::milliseconds(500)))
+            return; // the link is going away: erase nothing
         SendBootStep(BOOT_ERASE.data(), BOOT_ERASE.size(), buffer);
         State.store(FW_ERASE_WAIT, std::memory_order_release);
         DeliverMessage("> Erase ...");
@@ -300,13 +302,4 @@ void KV_Comm::DeliverProgress()
         if (OnProgress)
             OnProgress(done);
     });
-}
-
-void KV_Comm::Pause(std::chrono::milliseconds span)
-{
-    const Clock::time_point end = Clock::now() + span;
-    while (!Terminated.load(std::memory_order_acquire) && Clock::now() < end) {
-        kv::pollUntil(-1, Wake.fd(), end);
-        Wake.drain();
-    }
 }
