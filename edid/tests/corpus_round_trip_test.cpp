@@ -37,6 +37,15 @@ std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *correcte
         }
         out.push_back(b);
     }
+    // A base block's extension count follows the blocks the collection
+    // really holds.
+    static const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    for (auto &b : out) {
+        if (std::equal(header, header + 8, b.begin())) {
+            b[126] = static_cast<uint8_t>(out.size() - 1);
+            b[127] = ECHelper::BlockChecksum(b.data());
+        }
+    }
     return out;
 }
 

@@ -112,6 +112,9 @@ TEST(HostInterface, ButtonsNotifyTheHost)
     rec.Attach(h);
     EC_AddBlock(h, BaseBlock().data(), 128);
     EC_AddBlock(h, TaggedBlock(0x02).data(), 128);
+    // Only the button notices matter here; the codec's own remarks on the
+    // synthetic block are messages.
+    rec.notes.clear();
     h->WriteEdidPressed();
     h->ReadEdidPressed();
     EXPECT_EQ(rec.notes, (std::vector<Note>{{ECN_WRITE_EDID, 2, L"", false},
