@@ -141,6 +141,7 @@ struct Outcome {
     std::vector<int> statuses;
     Bytes wire; // the frames the instrument received, whole
     Bytes buffer; // the whole caller's buffer, guard included
+    Clock::time_point requested;
     Clock::time_point completed;
 };
 
@@ -183,6 +184,7 @@ struct Bench {
         Outcome out;
         out.buffer.assign(bufferSize + kGuardBytes, kGuard);
         Completions done;
+        out.requested = Clock::now();
         call(*comm, out.buffer.data(), [&](int status) {
             out.completed = Clock::now();
             done.fn()(status);
@@ -247,6 +249,7 @@ TEST(LinkCommandTimeOuts, SilenceEndsEachRequestAtItsTimeOut)
         const Row *row = nullptr;
         Bytes buffer;
         Completions done;
+        Clock::time_point begin;
         Clock::time_point end;
     };
     std::vector<std::unique_ptr<Silent>> links;
@@ -262,6 +265,7 @@ TEST(LinkCommandTimeOuts, SilenceEndsEachRequestAtItsTimeOut)
     for (auto &l : links) {
         Silent *raw = l.get();
         auto fn = l->done.fn();
+        l->begin = Clock::now();
         l->row->call(*l->comm, l->buffer.data(), [raw, fn](int status) {
             raw->end = Clock::now();
             fn(status);
@@ -277,9 +281,10 @@ TEST(LinkCommandTimeOuts, SilenceEndsEachRequestAtItsTimeOut)
         auto sent = l->hostEntries();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes, framed(l->row->sent));
-        long waited = msBetween(sent[0].at, l->end);
-        EXPECT_GE(waited, l->row->timeoutMs - 20); // the host sent a little before the instrument saw it
-        EXPECT_LT(waited, l->row->timeoutMs + 800);
+        // The lower bound counts from the request (the instrument may see the
+        // frame late on a loaded machine), the upper from the frame's arrival.
+        EXPECT_GE(msBetween(l->begin, l->end), l->row->timeoutMs);
+        EXPECT_LT(msBetween(sent[0].at, l->end), l->row->timeoutMs + 800);
     }
 }
 
@@ -293,9 +298,10 @@ TEST_F(LinkCommands, ResultQueryWaitsAsLongAsTheTestStartSaid)
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes, framed({0x71, 0x11}));
         EXPECT_EQ(o.statuses, std::vector<int> {COMM_NO_RESPONSE});
-        long waited = msBetween(sent[0].at, o.completed);
-        EXPECT_GE(waited, resultTimeout * 100 - 20);
-        EXPECT_LT(waited, resultTimeout * 100 + 800);
+        // The lower bound counts from the request (the instrument may see the
+        // frame late on a loaded machine), the upper from the frame's arrival.
+        EXPECT_GE(msBetween(o.requested, o.completed), resultTimeout * 100);
+        EXPECT_LT(msBetween(sent[0].at, o.completed), resultTimeout * 100 + 800);
     }
 }
 
