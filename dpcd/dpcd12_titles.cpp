@@ -3,8 +3,8 @@
 #include <array>
 #include <iterator>
 
-#include "dpcd/dpcd_format.h"
 #include "dpcd/dpcd_registers.h"
+#include "platform/c_format.h"
 
 namespace {
 struct NamedRegister {
@@ -258,13 +258,13 @@ bool InRange(int32_t address, int32_t low, int32_t high)
 
 std::string Titled(const char *name, int32_t address)
 {
-    return DpcdFormat("%s\r\n0x%.5x", name, static_cast<unsigned>(address));
+    return kv::formatC("%s\r\n0x%.5x", name, static_cast<unsigned>(address));
 }
 
 // Title of one numbered slot or message-box offset.
 std::string Numbered(const char *prefix, const char *suffix, int number, int32_t address)
 {
-    return DpcdFormat("%s%d%s\r\n0x%.5x", prefix, number, suffix, static_cast<unsigned>(address));
+    return kv::formatC("%s%d%s\r\n0x%.5x", prefix, number, suffix, static_cast<unsigned>(address));
 }
 } // namespace
 
@@ -273,7 +273,7 @@ std::string DPCD_Registers::GetRegisterTitle12(int32_t a) const
     if (IsInRangeList(ReservedTitleRanges12, a))
         return Titled("RESERVED (reads zero)", a);
     if (InRange(a, 0x030, 0x03F))
-        return DpcdFormat("GUID (Byte %d, 0 = MSB) [1.2]", a - 0x30);
+        return kv::formatC("GUID (Byte %d, 0 = MSB) [1.2]", a - 0x30);
     if (InRange(a, 0x235, 0x23F) || a == 0x247 || InRange(a, 0x24C, 0x24F) ||
         InRange(a, 0x25A, 0x25F) || InRange(a, 0x263, 0x26F) || InRange(a, 0x27B, 0x27F))
         return Titled("RESERVED (test automation extensions)", a) + "\r\n";
@@ -305,5 +305,5 @@ std::string DPCD_Registers::GetRegisterTitle12(int32_t a) const
         return Titled("RESERVED (DPCD specification)", a);
     if (const char *name = FindName12(a))
         return Titled(name, a);
-    return DpcdFormat("Unhandled NATIVE address\r\n%.5x", static_cast<unsigned>(a));
+    return kv::formatC("Unhandled NATIVE address\r\n%.5x", static_cast<unsigned>(a));
 }

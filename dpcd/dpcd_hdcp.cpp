@@ -1,6 +1,6 @@
 // The HDCP register block: the same titles and field lines in both maps.
-#include "dpcd/dpcd_format.h"
 #include "dpcd/dpcd_registers.h"
+#include "platform/c_format.h"
 
 namespace {
 bool InRange(int32_t address, int32_t low, int32_t high)
@@ -31,23 +31,23 @@ bool DPCD_Registers::IsHdcpReadOnly(int32_t a)
 std::string DPCD_Registers::HdcpFieldText(int32_t a, uint8_t v)
 {
     if (InRange(a, 0x68000, 0x68004))
-        return DpcdFormat("   Index %d (0-4)", a - 0x68000);
+        return kv::formatC("   Index %d (0-4)", a - 0x68000);
     if (InRange(a, 0x68005, 0x68006))
-        return DpcdFormat("   Index %d (0-1)", a - 0x68005);
+        return kv::formatC("   Index %d (0-1)", a - 0x68005);
     if (InRange(a, 0x68007, 0x6800B))
-        return DpcdFormat("   Index %d (0-4)", a - 0x68007);
+        return kv::formatC("   Index %d (0-4)", a - 0x68007);
     if (InRange(a, 0x6800C, 0x68013))
-        return DpcdFormat("   Index %d (0-7)", a - 0x6800C);
+        return kv::formatC("   Index %d (0-7)", a - 0x6800C);
     if (InRange(a, 0x68014, 0x68027))
-        return DpcdFormat("   Index %d (0-3)", (a - 0x68014) % 4);
+        return kv::formatC("   Index %d (0-3)", (a - 0x68014) % 4);
     if (a == 0x68028) {
-        std::string s = DpcdFormat("   REPEATER = %d\r\n   HDCP_CAPABLE = %d", Bit(v, 1), Bit(v, 0));
+        std::string s = kv::formatC("   REPEATER = %d\r\n   HDCP_CAPABLE = %d", Bit(v, 1), Bit(v, 0));
         if (v & 0xFC)
             s += kReservedBits;
         return s;
     }
     if (a == 0x68029) {
-        std::string s = DpcdFormat(
+        std::string s = kv::formatC(
             "   LINK_INTEGRITY_FAILURE = %d\r\n   R0'_AVAILABLE = %d\r\n   READY = %d",
             Bit(v, 2), Bit(v, 1), Bit(v, 0));
         if (v & 0xF8)
@@ -55,13 +55,13 @@ std::string DPCD_Registers::HdcpFieldText(int32_t a, uint8_t v)
         return s;
     }
     if (a == 0x6802A)
-        return DpcdFormat("   DEVICE_COUNT = %d\r\n   MAX_DEVS_EXCEEDED = %d", v & 0x7F, Bit(v, 7));
+        return kv::formatC("   DEVICE_COUNT = %d\r\n   MAX_DEVS_EXCEEDED = %d", v & 0x7F, Bit(v, 7));
     if (a == 0x6802B)
-        return DpcdFormat("   DEPTH = %d\r\n   MAX_CASCADE_EXCEEDED = %d", v & 0x07, Bit(v, 3));
+        return kv::formatC("   DEPTH = %d\r\n   MAX_CASCADE_EXCEEDED = %d", v & 0x07, Bit(v, 3));
     if (InRange(a, 0x6802C, 0x6803A))
-        return DpcdFormat("   KSV FIFO, Index %d (0-14)", a - 0x6802C);
+        return kv::formatC("   KSV FIFO, Index %d (0-14)", a - 0x6802C);
     if (InRange(a, 0x680C0, 0x68100))
-        return DpcdFormat("   dbg, Index %d (0-63)", a - 0x680C0);
+        return kv::formatC("   dbg, Index %d (0-63)", a - 0x680C0);
     return {}; // 0x6803B-0x680BF: nothing to explain
 }
 
@@ -100,5 +100,5 @@ std::string DPCD_Registers::HdcpTitle(int32_t a)
         name = "RESERVED (HDCP specification)";
     else
         return {};
-    return DpcdFormat("%s\r\n0x%.5x", name, static_cast<unsigned>(a));
+    return kv::formatC("%s\r\n0x%.5x", name, static_cast<unsigned>(a));
 }

@@ -1,6 +1,6 @@
 #include "dpcd/dpcd_registers.h"
 
-#include "dpcd/dpcd_format.h"
+#include "platform/c_format.h"
 
 namespace {
 constexpr DpcdRange kEnd = {0, -1};
@@ -88,7 +88,7 @@ std::string DPCD_Registers::Compose(const std::string &title, uint8_t value,
     // Concatenated rather than passed through "%s" so that no byte of the
     // parts can cut the text short.
     std::string out = title;
-    out += DpcdFormat(" := 0x%.2x\r\n", value);
+    out += kv::formatC(" := 0x%.2x\r\n", value);
     out += fields;
     out += "\r\n";
     if (!warnings.empty()) {

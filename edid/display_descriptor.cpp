@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int numb
 void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
 {
     EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
-                                    ECFormat(L"Descriptor %d", number), kKindChoices, L"",
+                                    kv::formatC(L"Descriptor %d", number), kKindChoices, L"",
                                     ECBindSetter(this, &DisplayDescriptor::SetKind),
                                     ECBindGetter(this, &DisplayDescriptor::GetKind));
     Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink(this, &DisplayDescriptor::BuildTree));
@@ -163,7 +164,7 @@ void DisplayDescriptor::BuildTree(ECEntry *node)
 ECVariant DisplayDescriptor::GetReservedZero(int, uint8_t *data, EntryInfo *)
 {
     ECVariant v;
-    v.SetText(*data == 0 ? std::wstring(L"OK (0)") : ECFormat(L"BAD (%d", *data));
+    v.SetText(*data == 0 ? std::wstring(L"OK (0)") : kv::formatC(L"BAD (%d", *data));
     return v;
 }
 

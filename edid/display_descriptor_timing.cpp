@@ -2,6 +2,7 @@
 #include "edid/display_descriptor.h"
 
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void DisplayDescriptor::SetTimingField(int param, uint8_t *data, EntryInfo *, EC
         return;
     const TimingField &f = kTimingFields[param];
     if (value.Int < 0 || value.Int > f.max) {
-        Message(ECFormatA("Out of range - Possible range 0 - %d", f.max), EC_MSG_ERROR);
+        Message(kv::formatC("Out of range - Possible range 0 - %d", f.max), EC_MSG_ERROR);
         return;
     }
     WriteField(f, data, value.Int);

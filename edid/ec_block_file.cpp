@@ -1,7 +1,7 @@
 #include "edid/ec_block_file.h"
 
 #include "edid/ec_collection.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 namespace {
 
@@ -137,13 +137,13 @@ std::string ECWriteHexDump(const ECCollection &collection)
     std::string out = ";Created with Korvane EDID Editor library\r\n";
     for (int i = 0; i < collection.Count(); ++i) {
         const ECRootParser *block = collection.GetParser(i);
-        out += ECFormatA("\r\n;%d - %s:\r\n", i, block->GetBlockName().c_str());
+        out += kv::formatC("\r\n;%d - %s:\r\n", i, block->GetBlockName().c_str());
         uint8_t bytes[128];
         if (block->CopyOut(bytes, sizeof bytes) != 128)
             continue;
         for (int offset = 0; offset < 128; offset += 8) {
             const uint8_t *b = bytes + offset;
-            out += ECFormatA("$%.2x - %.2x %.2x %.2x %.2x  %.2x %.2x %.2x %.2x\r\n", offset, b[0],
+            out += kv::formatC("$%.2x - %.2x %.2x %.2x %.2x  %.2x %.2x %.2x %.2x\r\n", offset, b[0],
                              b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
         }
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ ECRootParser::~ECRootParser()
 void ECRootParser::Message(const std::string &text, int level)
 {
     if (Root && Root->OnMessage)
-        Root->OnMessage(level, ECWiden(text));
+        Root->OnMessage(level, kv::cp1252ToWide(text));
 }
 
 void ECRootParser::GetName(char *buffer, int size)
@@ -105,7 +107,7 @@ void ECCollection::BuildRoot(bool withLog)
 {
     const int number = ++collectionsCreated;
     EntryInfo *rootInfo =
-        MakeEntryInfo(ECT_GROUP | ECT_READ_ONLY | ECT_PATH_KEY, ECFormat(L"Collection %d", number),
+        MakeEntryInfo(ECT_GROUP | ECT_READ_ONLY | ECT_PATH_KEY, kv::formatC(L"Collection %d", number),
                       L":", L"", nullptr, ECBindGetter(this, &ECCollection::GetSummary));
     Root = std::make_unique<ECEntry>(Tree, nullptr, rootInfo, nullptr, 0, nullptr);
     if (withLog)
@@ -233,7 +235,7 @@ void ECCollection::LogMessage(int level, const std::wstring &text)
 ECVariant ECCollection::GetSummary(int, uint8_t *, EntryInfo *)
 {
     ECVariant v;
-    v.SetText(ECFormat(L"Korvane E-EDID Codec=V%d.%d.%d\r\nBlocks in collection=%d",
+    v.SetText(kv::formatC(L"Korvane E-EDID Codec=V%d.%d.%d\r\nBlocks in collection=%d",
                        EC_VERSION_MAJOR, EC_VERSION_MINOR, EC_VERSION_BUILD, Count()));
     return v;
 }

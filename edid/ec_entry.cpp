@@ -6,6 +6,8 @@
 #include <new>
 
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -195,7 +197,7 @@ void ECEntry::CallRethinkFunction()
 bool ECEntry::Reevaluate(ECEntry *node, ECEntry *source)
 {
     if (node == source)
-        throw ECException("Internal error: Node depending on itself:\r\n" + ECNarrow(node->GetPath()));
+        throw ECException("Internal error: Node depending on itself:\r\n" + kv::wideToCp1252(node->GetPath()));
     if ((node->Info->Flags & ECT_RETHINK_ON_DEPEND) && node->Rethink)
         node->Rethink(node);
     if (node->Info->Flags & ECT_REWRITE_ON_DEPEND) {
@@ -412,7 +414,7 @@ std::wstring ECEntry::FormatInt()
     if (Info->Flags & 0x8) {
         std::wstring conv = OneConversion(Info->Format, L"diouxXc") ? Info->Format : L"%x";
         std::wstring fmt = L"%ls0x" + conv + L"%ls";
-        return ECFormat(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
+        return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
     }
     return Info->Prefix + v.Text + Info->Suffix;
 }
@@ -422,7 +424,7 @@ std::wstring ECEntry::FormatReal()
     ECVariant v = GetValue();
     std::wstring conv = OneConversion(Info->Format, L"eEfFgGaA") ? Info->Format : L"%g";
     std::wstring fmt = L"%ls" + conv + L"%ls";
-    return ECFormat(fmt.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
+    return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
 }
 
 std::wstring ECEntry::FormatBit()

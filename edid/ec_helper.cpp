@@ -1,7 +1,8 @@
 #include "edid/ec_helper.h"
 
 #include "edid/ec_entry.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
 
 void ECHelper::GetName(char *, int) {}
 
@@ -45,9 +46,9 @@ ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
         sum += data[i];
     ECVariant v;
     if ((sum & 0xFF) == 0)
-        v.SetText(ECFormat(L"Good (%.2Xh)", data[127]));
+        v.SetText(kv::formatC(L"Good (%.2Xh)", data[127]));
     else
-        v.SetText(ECFormat(L"Bad (Expected %.2Xh, Got %.2Xh)", BlockChecksum(data), data[127]));
+        v.SetText(kv::formatC(L"Bad (Expected %.2Xh, Got %.2Xh)", BlockChecksum(data), data[127]));
     return v;
 }
 
@@ -76,5 +77,5 @@ ECEntry *ECHelper::AddChecksumField(ECTreeView *tree, ECEntry *blockNode, uint8_
 void ECHelper::PostToNode(ECEntry *node, const std::string &text, int level)
 {
     if (node)
-        node->SendMessage(level, ECWiden(text));
+        node->SendMessage(level, kv::cp1252ToWide(text));
 }

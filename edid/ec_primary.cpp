@@ -8,7 +8,7 @@
 #include <new>
 
 #include "edid/ec_collection.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 // Marks a call that changes the collection, so that a host callback made
 // from inside it cannot change the collection under the engine's feet.
@@ -155,7 +155,7 @@ bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits)
 {
     // Only whole 128-byte blocks (256 digits each) are taken.
     if (digits % 256 != 0) {
-        const std::wstring text = ECFormat(
+        const std::wstring text = kv::formatC(
             L"Error: Loaded %d bytes, but Loadsize must be a multiple of 128 bytes", digits / 2);
         Report({ECN_MSG_FILE_ERROR, text, text});
         return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 bool GetCodecVersion(int *major, int *minor, int *build)
 {
@@ -19,14 +20,14 @@ bool GetCodecVersion(int *major, int *minor, int *build)
 void ECVariant::SetInt(int32_t n)
 {
     Int = n;
-    Text = ECFormat(L"%d", n);
+    Text = kv::formatC(L"%d", n);
     Real = n;
 }
 
 void ECVariant::SetUnsigned(uint32_t n)
 {
     Int = static_cast<int32_t>(n);
-    Text = ECFormat(L"%u", n);
+    Text = kv::formatC(L"%u", n);
     Real = n;
 }
 
@@ -48,7 +49,7 @@ int32_t TruncateToInt(double x)
 void ECVariant::SetReal(double x)
 {
     Int = TruncateToInt(x);
-    Text = ECFormat(L"%g", x);
+    Text = kv::formatC(L"%g", x);
     Real = x;
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ VESA_EDID::VESA_EDID(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTre
     : Tree(tree), bytes_(bytes)
 {
     EntryInfo *info = MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,
-                                    ECFormat(L"Block %d [VESA EDID]", blockIndex), ECFormat(L"%d", blockIndex),
+                                    kv::formatC(L"Block %d [VESA EDID]", blockIndex), kv::formatC(L"%d", blockIndex),
                                     L"", nullptr, [](int, uint8_t *, EntryInfo *) {
                                         ECVariant v;
                                         v.SetText(L"Valid Header=True\n");
@@ -82,7 +83,7 @@ void VESA_EDID::GetName(char *buffer, int size)
 {
     if (!buffer || size <= 0 || !Root)
         return;
-    const std::string name = ECNarrow(Root->GetName());
+    const std::string name = kv::wideToCp1252(Root->GetName());
     const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = 0;
@@ -114,18 +115,18 @@ void VESA_EDID::BuildTree(ECEntry *version)
     const int major = bytes_[18];
     const int minor = bytes_[19];
     if (major != 1) {
-        Message(ECFormatA("Error: Unsupported version\r\nThe major version (%d.%d) of this EDID block is not supported",
+        Message(kv::formatC("Error: Unsupported version\r\nThe major version (%d.%d) of this EDID block is not supported",
                           major, minor),
                 EC_MSG_ERROR);
         return;
     }
     if (minor > 4)
-        Message(ECFormatA("Warning\r\nThe minor version (%d.%d) is not supported, and an older version (1.4) will "
+        Message(kv::formatC("Warning\r\nThe minor version (%d.%d) is not supported, and an older version (1.4) will "
                           "be used to decode",
                           major, minor),
                 EC_MSG_WARNING);
     else if (minor < 3)
-        Message(ECFormatA("Warning\r\nThe minor version (%d.%d) is not supported, and a later version (1.3) will "
+        Message(kv::formatC("Warning\r\nThe minor version (%d.%d) is not supported, and a later version (1.3) will "
                           "be used to decode",
                           major, minor),
                 EC_MSG_WARNING);
@@ -269,13 +270,13 @@ void VESA_EDID::BuildTimings(ECEntry *version)
     ECEntry *manufacturer = AddGroup(version, L"Manufacturer's Timings");
     AddBit(manufacturer, L"1152 x 870 @ 75Hz", L" Supported", bytes_ + 37, 7);
     for (int bit = 6; bit >= 0; --bit)
-        AddBit(manufacturer, ECFormat(L"RESERVED %d", bit).c_str(), L" Supported", bytes_ + 37, bit);
+        AddBit(manufacturer, kv::formatC(L"RESERVED %d", bit).c_str(), L" Supported", bytes_ + 37, bit);
 
     ECEntry *standard = AddGroup(version, L"Standard Timings");
     for (int i = 0; i < 8; ++i) {
         ECEntry *timing = Add(standard,
                               MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
-                                            ECFormat(L"Timing %d", i), L"Defined\r\nUndefined", L"",
+                                            kv::formatC(L"Timing %d", i), L"Defined\r\nUndefined", L"",
                                             ECBindSetter(this, &VESA_EDID::SetTimingState),
                                             ECBindGetter(this, &VESA_EDID::GetTimingState)),
                               bytes_ + 38 + 2 * i, 0, ECBindRethink(this, &VESA_EDID::BuildStandardTiming));

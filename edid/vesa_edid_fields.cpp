@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
 #include "edid/vesa_edid.h"
 
 namespace {
@@ -47,7 +48,7 @@ const double kStandardAspect[4] = {0.625, 0.75, 0.8, 0.5625};
 
 ECVariant VESA_EDID::GetVersion(int, uint8_t *data, EntryInfo *)
 {
-    return Text(ECFormat(L"V%d.%d", data[18], data[19]));
+    return Text(kv::formatC(L"V%d.%d", data[18], data[19]));
 }
 
 void VESA_EDID::SetVersion(int, uint8_t *data, EntryInfo *, ECVariant value)
@@ -181,7 +182,7 @@ void VESA_EDID::SetYear(int param, uint8_t *data, EntryInfo *, ECVariant value)
 {
     const int first = param == 4 ? 2006 : 1990;
     if (value.Int < first || value.Int > 2245) {
-        Message(ECFormatA("Year - Value out of range. Possible range is %d - 2245", first), EC_MSG_ERROR);
+        Message(kv::formatC("Year - Value out of range. Possible range is %d - 2245", first), EC_MSG_ERROR);
         return;
     }
     data[17] = static_cast<uint8_t>(value.Int - 1990);
@@ -302,7 +303,7 @@ ECVariant VESA_EDID::GetAspectRatio(int, uint8_t *data, EntryInfo *info)
         if (a.code == code)
             return Text(h != 0 ? a.landscape : a.portrait);
     const double ratio = (code + 99) / 100.0;
-    return Text(h != 0 ? ECFormat(L"%.2f:1", ratio) : ECFormat(L"1:%.2f", ratio));
+    return Text(h != 0 ? kv::formatC(L"%.2f:1", ratio) : kv::formatC(L"1:%.2f", ratio));
 }
 
 void VESA_EDID::SetAspectRatio(int, uint8_t *data, EntryInfo *, ECVariant value)

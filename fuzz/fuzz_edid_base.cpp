@@ -10,6 +10,7 @@
 #include "edid/display_descriptor.h"
 #include "edid/ec_collection.h"
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Input beyond the block picks kinds for the descriptors.
     for (size_t i = 128; i < size && i < 136; ++i) {
-        ECEntry *top = Find(c, ECFormat(L":/0/Version/18-Byte data blocks/Descriptor %d", int(i % 4) + 1));
+        ECEntry *top = Find(c, kv::formatC(L":/0/Version/18-Byte data blocks/Descriptor %d", int(i % 4) + 1));
         if (!top)
             break;
         top->SetValue(ECVariant::FromInt(static_cast<int8_t>(data[i]) % 13));

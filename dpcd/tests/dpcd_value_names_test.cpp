@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <string>
 
-#include "dpcd/dpcd_format.h"
 #include "dpcd/dpcd_value_names.h"
 
 namespace {
@@ -57,30 +55,6 @@ TEST(DpcdValueNames, LookupPastTheEndIsReserved)
     EXPECT_STREQ(Label(HpdEventNames, 1), "IRQ_HPD");
     EXPECT_STREQ(Label(HpdEventNames, 2), "RESERVED");
     EXPECT_STREQ(Label(List{}, 0), "RESERVED");
-}
-
-TEST(DpcdFormat, FormatsLongTextsWhole)
-{
-    const std::string long_part(1000, 'x');
-    const std::string out = DpcdFormat("<%s|%d>", long_part.c_str(), 42);
-    EXPECT_EQ(out, "<" + long_part + "|42>");
-}
-
-TEST(DpcdFormat, DecimalPointUnderAGermanLocale)
-{
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!german)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    const locale_t previous = uselocale(german);
-    char plain[32];
-    std::snprintf(plain, sizeof plain, "%.1f", 0.5);
-    const std::string formatted = DpcdFormat("%.1f%% %f", 0.5, 1.001);
-    const locale_t after = uselocale(previous);
-    freelocale(german);
-
-    EXPECT_STREQ(plain, "0,5"); // the locale really is in force
-    EXPECT_EQ(formatted, "0.5% 1.001000");
-    EXPECT_EQ(after, german); // the caller's locale is given back
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "edid/ec_collection.h"
 #include "edid/ec_host.h"
 #include "edid/ec_primary.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
 #include "host_test_support.h"
 #include "stand_in_codecs.h"
 
@@ -255,7 +255,7 @@ std::string DumpOf(const QByteArray &blocks)
 {
     std::string text;
     for (char c : blocks)
-        text += ECFormatA("%02X ", static_cast<unsigned char>(c));
+        text += kv::formatC("%02X ", static_cast<unsigned char>(c));
     return text;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "edid/ec_collection.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
 #include "test_codec.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST_F(CollectionFixture, ChecksumFollowsEveryChange)
         EXPECT_NE(before, after) << testing::PrintToString(std::wstring(step.path));
         EXPECT_EQ(Sum(after), 0) << testing::PrintToString(std::wstring(step.path));
         EXPECT_EQ(Node(L":/0/Checksum")->Info->LastValue.Text,
-                  ECFormat(L"Good (%.2Xh)", after[127]));
+                  kv::formatC(L"Good (%.2Xh)", after[127]));
     }
     // The chain A -> B -> C followed the first step.
     std::vector<uint8_t> now = Bytes(0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edid/ec_text.h"
+#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TestBaseCodec::~TestBaseCodec()
 
 void TestBaseCodec::GetName(char *buffer, int size)
 {
-    std::string name = ECNarrow(Root->GetName());
+    std::string name = kv::wideToCp1252(Root->GetName());
     std::snprintf(buffer, static_cast<size_t>(size), "%s", name.c_str());
 }
 

@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "base_block_support.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
 #include "edid/vesa_edid.h"
 #include "reference_decoder.h"
 
@@ -65,7 +66,7 @@ private:
 
 std::string Narrow(const std::wstring &s)
 {
-    return ECNarrow(s);
+    return kv::wideToCp1252(s);
 }
 
 // "640 x 480 @ 60Hz" and friends.
@@ -158,7 +159,7 @@ private:
         if (gamma->Info->Prefix == L"[Undefined]")
             Same("gamma", std::string(), ref_.gamma);
         else
-            Same("gamma", ECFormatA("%.2f", g.Real), ref_.gamma);
+            Same("gamma", kv::formatC("%.2f", g.Real), ref_.gamma);
 
         const wchar_t *names[8] = {L"Red X", L"Red Y", L"Green X", L"Green Y",
                                    L"Blue X", L"Blue Y", L"White X", L"White Y"};
@@ -195,7 +196,7 @@ private:
                 return std::get<0>(o) == t.width && std::get<1>(o) == t.height && std::fabs(std::get<2>(o) - t.hz) < 1;
             });
             if (it == ours.end())
-                Same("established timing", std::string("none"), ECFormatA("%dx%d@%g", t.width, t.height, t.hz));
+                Same("established timing", std::string("none"), kv::formatC("%dx%d@%g", t.width, t.height, t.hz));
         }
         Same("established timing count", ours.size(), ref_.established.size());
 
@@ -203,7 +204,7 @@ private:
         const uint8_t *b = loaded_.file.data();
         size_t k = 0;
         for (int i = 0; i < 8; ++i) {
-            const std::wstring t = ECFormat(L"Standard Timings/Timing %d", i);
+            const std::wstring t = kv::formatC(L"Standard Timings/Timing %d", i);
             if (V(t).Text != L"Defined")
                 continue;
             if (b[38 + 2 * i] <= 0x01 && (k >= ref_.standard.size() || ref_.standard.size() - k < DefinedFrom(i))) {
@@ -239,7 +240,7 @@ private:
     {
         size_t n = 0;
         for (int j = i; j < 8; ++j)
-            n += V(ECFormat(L"Standard Timings/Timing %d", j)).Text == L"Defined";
+            n += V(kv::formatC(L"Standard Timings/Timing %d", j)).Text == L"Defined";
         return n;
     }
 
@@ -247,7 +248,7 @@ private:
     {
         size_t dtd = 0, text = 0;
         for (int i = 1; i <= 4; ++i) {
-            const std::wstring d = ECFormat(L"18-Byte data blocks/Descriptor %d", i);
+            const std::wstring d = kv::formatC(L"18-Byte data blocks/Descriptor %d", i);
             const std::wstring kind = V(d).Text;
             if (kind == L"Detailed Timing Descriptor") {
                 if (dtd >= ref_.detailed.size()) {
@@ -268,7 +269,7 @@ private:
                     {"Alphanumeric Data String", L"Alphanumeric data string"}};
                 Same("text kind " + std::to_string(i), Narrow(kind), Narrow(kinds.at(r.kind)));
                 const std::wstring ours = V(d + L"/" + kind).Text;
-                const std::wstring theirs = ECWiden(r.text);
+                const std::wstring theirs = kv::cp1252ToWide(r.text);
                 // The reference ends a text at its first line feed or unprintable
                 // byte; the codec shows every byte before the last CR or LF.
                 if (ours.size() > theirs.size() && ours.compare(0, theirs.size(), theirs) == 0 &&

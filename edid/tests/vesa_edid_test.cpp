@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base_block_support.h"
-#include "edid/ec_text.h"
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
 #include "edid/vesa_edid.h"
 
 using namespace base_block_test;
@@ -39,8 +40,8 @@ protected:
         const auto before = c.Bytes();
         c.messages.clear();
         EditorSet(N(relative), value);
-        EXPECT_EQ(c.Bytes(), before) << ECNarrow(relative);
-        ASSERT_EQ(c.Reported().size(), 1u) << ECNarrow(relative);
+        EXPECT_EQ(c.Bytes(), before) << kv::wideToCp1252(relative);
+        ASSERT_EQ(c.Reported().size(), 1u) << kv::wideToCp1252(relative);
         EXPECT_EQ(c.Reported()[0].level, EC_MSG_ERROR);
         EXPECT_EQ(c.Reported()[0].text, text);
     }
@@ -71,7 +72,7 @@ TEST_F(BaseBlockTest, BuildsTheBlockTree)
     EXPECT_EQ(block->GetName(), L"Block 0 [VESA EDID]");
     EXPECT_EQ(block->GetValue().Text, L"Valid Header=True\n");
     EXPECT_EQ(c.Get().GetParser(0)->GetBlockName(), "Block 0 [VESA EDID]");
-    EXPECT_EQ(c.Node(0, L"Checksum")->GetValue().Text, ECFormat(L"Good (%.2Xh)", SampleBlock()[127]));
+    EXPECT_EQ(c.Node(0, L"Checksum")->GetValue().Text, kv::formatC(L"Good (%.2Xh)", SampleBlock()[127]));
     EXPECT_EQ(c.Node(0, L"Version")->GetValue().Text, L"V1.3");
 
     std::vector<std::wstring> top;

@@ -1,4 +1,5 @@
 #include "platform/cp1252.h"
+#include "platform/cp1252_wide.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 
@@ -68,6 +69,21 @@ TEST(Cp1252, MapsTheSpecialRangeAndReplacesWhatItCannotHold)
 {
     EXPECT_EQ(kv::fromCp1252("\x80\x9F\xE9\x96"), QString::fromUtf8("€Ÿé–"));
     EXPECT_EQ(kv::toCp1252(QString::fromUtf8("Ω€é😀x")), std::string("?\x80\xE9?x"));
+}
+
+TEST(Cp1252, WideTextUsesTheSameTable)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::wstring wide = kv::cp1252ToWide(byte);
+        ASSERT_EQ(wide.size(), 1u);
+        EXPECT_EQ(static_cast<char32_t>(wide[0]), kv::fromCp1252(byte).at(0).unicode()) << b;
+        EXPECT_EQ(kv::wideToCp1252(wide), byte) << b;
+    }
+    // C1 controls that are not one of the five undefined bytes have no code;
+    // neither has a character outside the basic plane nor a negative wchar_t.
+    const std::wstring cannot = {L'\u0080', L'\u0100', L'\U0001F600', static_cast<wchar_t>(-191), L'x'};
+    EXPECT_EQ(kv::wideToCp1252(cannot), "????x");
 }
 
 TEST(ScriptedPrompter, AnswersFromItsQueueThenAsIfTheBoxWasClosed)
