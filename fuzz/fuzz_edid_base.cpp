@@ -1,6 +1,7 @@
 // Arbitrary 128-byte base blocks: the header is forced so every input
-// reaches the base block codec. Every field is read, set to the value it
-// shows, and each descriptor is switched through every kind.
+// reaches the base block codec. Every field is read and set again (lists by
+// their stored index, which for named lists is 0, so those are switched to
+// their first choice), and each descriptor is switched through every kind.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
