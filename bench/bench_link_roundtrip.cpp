@@ -4,6 +4,7 @@
 // waits for a reply that never comes and while it is idle.
 // Targets: median at most 0.5 ms and at most 5x raw; CPU below 1% of a core.
 #include "link/kv_comm.h"
+#include "link/tests/link_test_support.h"
 #include "platform/serial_device.h"
 #include "sim/instrument.h"
 
@@ -17,21 +18,11 @@
 #include <vector>
 
 using namespace std::chrono;
-using Bytes = std::vector<uint8_t>;
+using linktest::Bytes;
+using linktest::framed;
 
 namespace {
-const Bytes kQuery {0x04, 0x71, 0x1C, 0x6F};
-
-Bytes framed(const Bytes &payload)
-{
-    Bytes f {static_cast<uint8_t>(payload.size() + 2)};
-    f.insert(f.end(), payload.begin(), payload.end());
-    unsigned sum = 0;
-    for (uint8_t b : f)
-        sum += b;
-    f.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
-    return f;
-}
+const Bytes &kQuery = linktest::kFwQuery;
 
 const Bytes kReply = framed({0x71, 0x1C, '3', '3', '9'});
 
