@@ -265,14 +265,21 @@ TEST_F(FirmwareDownload, SilentStepEndsWithoutLine)
         EXPECT_EQ(d.statuses, std::vector<int> {COMM_NO_RESPONSE});
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), c.lastLine);
-        // Measured from the silent step on the wire to the end of the request.
-        std::chrono::steady_clock::time_point sent;
-        for (const auto &e : inst.transcript())
-            if (e.dir == sim::Direction::FromHost && e.note.find(sim::cmdName(c.step)) != std::string::npos)
+        // The instrument sees the silent step a little after the program sent it, so the
+        // lower bound counts from the frame before it and the upper bound from the step.
+        std::chrono::steady_clock::time_point before, sent, previous;
+        for (const auto &e : inst.transcript()) {
+            if (e.dir != sim::Direction::FromHost)
+                continue;
+            if (e.note.find(sim::cmdName(c.step)) != std::string::npos) {
+                before = previous;
                 sent = e.at;
-        const auto elapsed = std::chrono::steady_clock::now() - sent;
-        EXPECT_GE(elapsed, c.timeout);
-        EXPECT_LT(elapsed, c.timeout + 1500ms);
+            }
+            previous = e.at;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        EXPECT_GE(now - before, c.timeout);
+        EXPECT_LT(now - sent, c.timeout + 1500ms);
     }
 }
 
