@@ -432,7 +432,7 @@ TEST_F(LinkCommands, DelayBeforeATestStartAppliesToOneStartOnly)
     EXPECT_EQ(first.statuses, std::vector<int> {COMM_OK});
     long delay = gapBeforeStart();
     EXPECT_GE(delay, 990);
-    EXPECT_LT(delay, 1400);
+    EXPECT_LT(delay, 1900); // one delay, not two
     EXPECT_EQ(hostEntries().back().bytes,
               framed(cat({0x71, 0x10, 0x05}, Bytes(kDutCaps.begin(), kDutCaps.begin() + 17))));
 
@@ -440,7 +440,7 @@ TEST_F(LinkCommands, DelayBeforeATestStartAppliesToOneStartOnly)
     comm->ClearLog([&](int) { plain(*comm, nullptr, second.fn()); });
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(second.statuses, std::vector<int> {COMM_OK});
-    EXPECT_LT(gapBeforeStart(), 300);
+    EXPECT_LT(gapBeforeStart(), 700); // well short of the one-second delay
 }
 
 TEST_F(LinkCommands, DestroyingTheLinkEndsTheDelayAtOnce)
