@@ -1,8 +1,8 @@
 // The simulated instrument's own wire code: frame encoder, frame parser,
 // text-frame payloads and the flash-block CRC-16.
 //
-// Written from the wire description of piece-01.md Part 1.102 (frame) and
-// Part 1.104 (flash block) for the simulator alone. It never shares code with
+// Written from the wire description of the frame and of the flash block for
+// the simulator alone. It never shares code with
 // link/ or console/, so that a fault in one cannot hide in the other.
 //
 // Frame: [L][payload: L - 2 bytes][C], L = payload length + 2 (at most 255),
@@ -40,7 +40,7 @@ Bytes payloadOf(const Bytes &frame);
 // 16-bit argument low byte first.
 Bytes textPayload(std::string_view text, std::uint16_t arg);
 
-// CRC-16 of a flash block's data (Part 1.104): polynomial 0x1021, initial
+// CRC-16 of a flash block's data: polynomial 0x1021, initial
 // value 0x1021, most significant bit first, no reflection, no final XOR.
 std::uint16_t crc16(const std::uint8_t *data, std::size_t n);
 

@@ -1,5 +1,5 @@
 // sim::Instrument: the pseudo-terminal, the serving thread, the instrument's
-// behaviour (Parts 1.103, 1.104, 2.103), faults and the transcript.
+// behaviour (command set, boot loader, test runs), faults and the transcript.
 #include "sim/instrument.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kDpcdSize = 0x100000;     // 20-bit addresses
-constexpr std::size_t kMaxFlashBlock = 500;       // Part 1.104
+constexpr std::size_t kMaxFlashBlock = 500;       // the download's block size
 constexpr std::size_t kMaxReadableFlashBlock = 4096; // longer headers are not followed
 constexpr Ms kInterByte{200};                     // a partial frame older than this is stale
 

@@ -1,6 +1,6 @@
 // sim::Instrument: the simulated DisplayPort source test instrument on a
-// pseudo-terminal (design.md section 4; piece-01.md Parts 1.102, 1.103, 1.104
-// and 2.103). C++ standard library and POSIX only.
+// pseudo-terminal: frames, Pendrik's command set, the boot loader and test
+// runs. C++ standard library and POSIX only.
 //
 // Usage in a test:
 //
@@ -34,14 +34,14 @@
 // so they may call the Instrument's other operations.
 //
 // Behaviour in brief:
-// - Firmware mode (the default) answers every command of Part 1.103 with
+// - Firmware mode (the default) answers every command of Pendrik's command set with
 //   sensible defaults (defaultEdid(), DPCD 1.2 receiver capabilities, a link
 //   trained at 2.7 Gbit/s on four lanes, tests that pass with an empty log);
 //   an unknown 0x71 command gets 71 0B; an argument list of the wrong length
 //   gets 71 0B (setStrictLengths(false) accepts it); reads beyond the EDID
 //   store or the 20-bit DPCD space, and a result query before any test start,
 //   get 71 0B. The reasons for refusals appear in the transcript.
-// - Boot-loader steps (Part 1.104, frames without frame type): BOOT_DBG_ON
+// - Boot-loader steps (frames without frame type): BOOT_DBG_ON
 //   (09) is acknowledged in any mode; BOOT_RESET (20 00) enters the boot
 //   loader and empties the RAM image; BOOT_RAM_WRITE (13 ...) works in the
 //   boot loader; BOOT_RUN_CODE (1D 05 00) starts the RAM loader once RAM was
@@ -123,7 +123,7 @@ constexpr std::uint8_t codeOf(Cmd c) { return static_cast<std::uint8_t>(static_c
 // "QUERY_FW_VER1", or "CMD_71_xx" / "FRAME_xx" for unnamed ones.
 std::string cmdName(Cmd c);
 
-// The 84-byte TestResultRecord (Part 1.103): code, a further byte, step,
+// The 84-byte TestResultRecord: code, a further byte, step,
 // substep, 80-byte message (at most 79 characters and a 0 byte; the rest 0).
 struct TestResult
 {

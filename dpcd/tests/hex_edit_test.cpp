@@ -39,6 +39,14 @@ protected:
         focusEvents.clear();
     }
 
+    // The window's teardown moves the focus away from the view; by then the
+    // vectors the closures fill are gone.
+    void TearDown() override
+    {
+        view->OnFocus = nullptr;
+        view->OnSelect = nullptr;
+    }
+
     void Load(int32_t base, const std::vector<uint8_t> &bytes)
     {
         view->SetBaseAddress(base);

@@ -1,5 +1,5 @@
-// The simulator's own frame code against the examples of piece-01.md
-// Part 1.102 (frames) and Part 1.104 (boot-loader frames, flash-block CRC).
+// The simulator's own frame code against known frames: link frames,
+// boot-loader frames and the flash-block CRC.
 #include "sim/frame.h"
 #include "sim/memory_image.h"
 
@@ -25,11 +25,11 @@ std::vector<FrameParser::Item> parseAll(FrameParser &p)
 
 TEST(SimFrame, EncodesThePartsExamples)
 {
-    // Part 1.102, edge cases.
+    // Link frames, edge cases.
     EXPECT_EQ(sim::wire::encode({0x71, 0x1C}), (Bytes{0x04, 0x71, 0x1C, 0x6F}));
     EXPECT_EQ(sim::wire::encode({0x09}), (Bytes{0x03, 0x09, 0xF4}));
     EXPECT_EQ(sim::wire::encode({0x20, 0x00}), (Bytes{0x04, 0x20, 0x00, 0xDC}));
-    // Part 1.104, boot-loader commands.
+    // Boot-loader commands.
     EXPECT_EQ(sim::wire::encode({0x1D, 0x05, 0x00}), (Bytes{0x05, 0x1D, 0x05, 0x00, 0xD9}));
     EXPECT_EQ(sim::wire::encode({0x19, 0xFF, 0xFF}), (Bytes{0x05, 0x19, 0xFF, 0xFF, 0xE4}));
     EXPECT_EQ(sim::wire::encode({0x10}), (Bytes{0x03, 0x10, 0xED}));
@@ -71,7 +71,7 @@ TEST(SimFrame, ParserReadsAFrame)
 
 TEST(SimFrame, ParserSkipsZeroBytesBeforeAFrame)
 {
-    // Part 1.102: received bytes 00 00 04 71 1C 6F: the zeros are skipped.
+    // Received bytes 00 00 04 71 1C 6F: the zeros are skipped.
     FrameParser p;
     p.feed({0x00, 0x00, 0x04, 0x71, 0x1C, 0x6F});
     auto items = parseAll(p);
@@ -84,7 +84,7 @@ TEST(SimFrame, ParserSkipsZeroBytesBeforeAFrame)
 
 TEST(SimFrame, ParserResynchronisesByOneByte)
 {
-    // Part 1.102: 05 04 71 1C 6F: 05 taken for a length fails the sum and is
+    // 05 04 71 1C 6F: 05 taken for a length fails the sum and is
     // dropped; the frame 04 71 1C 6F follows.
     FrameParser p;
     p.feed({0x05, 0x04, 0x71, 0x1C, 0x6F});
@@ -182,7 +182,7 @@ TEST(SimFrame, TextPayload)
 
 TEST(SimFrame, Crc16OfTheFlashBlock)
 {
-    // Part 1.104: "123456789" gives 0x5E86; no data gives 0x1021.
+    // "123456789" gives 0x5E86; no data gives 0x1021.
     const std::string s = "123456789";
     EXPECT_EQ(sim::wire::crc16(reinterpret_cast<const std::uint8_t *>(s.data()), s.size()), 0x5E86);
     EXPECT_EQ(sim::wire::crc16(nullptr, 0), 0x1021);

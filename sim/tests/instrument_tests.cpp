@@ -1,6 +1,6 @@
 // The simulated instrument seen from a plain POSIX client on its device path:
-// Pendrik's command set (Part 1.103), the test-run commands as Part 2.103 uses
-// them, the boot loader (Part 1.104), faults on the wire, port reopening.
+// Pendrik's command set, the test-run commands as a test run uses them, the
+// boot loader, faults on the wire, port reopening.
 #include "sim/instrument.h"
 #include "sim/tests/raw_client.h"
 
@@ -367,7 +367,7 @@ TEST_F(SimInstrument, DpcdSingleBlockAndBatch)
     EXPECT_EQ(inst.dpcdByte(0x107), 0x5A);
     EXPECT_EQ(ask(cmd({0x1A, 0x01, 0x07})), (Bytes{Q, 0x1A, 0x5A}));
 
-    // Block read of 40 bytes at 0x2000 in three chunks (Part 1.103).
+    // Block read of 40 bytes at 0x2000 in three chunks.
     Bytes mem;
     for (int i = 0; i < 40; ++i)
         mem.push_back(static_cast<std::uint8_t>(0xA0 + i));
@@ -735,7 +735,7 @@ TEST(SimBoot, FirmwareDownload)
     EXPECT_EQ(c.transact({0x05, 0x19, 0xFF, 0xFF, 0xE4}), kBootAck); // BOOT_ERASE
     EXPECT_TRUE(inst.flashErased());
 
-    // Firmware: 1,200 bytes at 0x10000 as 500, 500, 200 (Part 1.104).
+    // Firmware: 1,200 bytes at 0x10000 as 500, 500, 200.
     Bytes fw;
     for (int i = 0; i < 1200; ++i)
         fw.push_back(static_cast<std::uint8_t>(i ^ (i >> 8)));
