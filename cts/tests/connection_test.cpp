@@ -145,7 +145,7 @@ TEST_F(ConnectionTest, DisconnectDuringAPendingRequestEndsTheSequence)
 {
     instrument.setLegacyProbe(sim::LegacyProbe::Silent);
     StartOn(instrument);
-    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 3s));
+    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 15s));
     form->DisconnectCOM1->trigger();
     EXPECT_EQ(form->Comm, nullptr);
     EXPECT_EQ(form->Headline(), "COM Port disconnect by user request");
@@ -160,7 +160,7 @@ TEST_F(ConnectionTest, TheWindowGoesAwayCleanlyUnderAPendingRequest)
 {
     instrument.setLegacyProbe(sim::LegacyProbe::Silent);
     StartOn(instrument);
-    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 3s));
+    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 15s));
     form->close();
     form.reset();
     // A completion reaching the freed window would show under the sanitizer.

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline bool WaitFor(const std::function<bool()> &done, int ms = 5000)
+// The bound only ends a failing wait: a connection alone holds 2 s of fixed
+// pauses, and a loaded machine under the sanitizer needs room on top.
+inline bool WaitFor(const std::function<bool()> &done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
