@@ -39,6 +39,14 @@ protected:
         focusEvents.clear();
     }
 
+    // Closing the window takes the focus from the view, which would report
+    // it into members that are already gone.
+    void TearDown() override
+    {
+        view->OnSelect = nullptr;
+        view->OnFocus = nullptr;
+    }
+
     void Load(int32_t base, const std::vector<uint8_t> &bytes)
     {
         view->SetBaseAddress(base);
