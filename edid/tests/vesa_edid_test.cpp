@@ -311,17 +311,24 @@ TEST_F(BaseBlockTest, ChromaticityCodes)
     EXPECT_EQ(B(25), 0xC0);
     EXPECT_EQ(N(red)->FormatReal(), L"0.640");
 
-    // Every value's low bits sit in their own pair of bits.
+    // Every value's low bits sit in their own pair of bits, and the other
+    // pairs keep theirs whether they are set or clear.
     const wchar_t *names[8] = {L"Red X", L"Red Y", L"Green X", L"Green Y", L"Blue X", L"Blue Y", L"White X",
                                L"White Y"};
     for (int i = 0; i < 8; ++i) {
+        ECEntry *node = N(std::wstring(L"Display x,y Chromacity coordinates/") + names[i]);
+        const int low = 3 << (6 - 2 * (i % 4));
         c.Live()[25] = 0x00;
         c.Live()[26] = 0x00;
-        N(std::wstring(L"Display x,y Chromacity coordinates/") + names[i])->SetValue(ECVariant::FromReal(3 / 1024.0));
-        const int low = 3 << (6 - 2 * (i % 4));
+        node->SetValue(ECVariant::FromReal(3 / 1024.0));
         EXPECT_EQ(B(25), i < 4 ? low : 0) << i;
         EXPECT_EQ(B(26), i < 4 ? 0 : low) << i;
         EXPECT_EQ(B(27 + i), 0) << i;
+        c.Live()[25] = 0xFF;
+        c.Live()[26] = 0xFF;
+        node->SetValue(ECVariant::FromReal(0.0));
+        EXPECT_EQ(B(25), i < 4 ? 0xFF & ~low : 0xFF) << i;
+        EXPECT_EQ(B(26), i < 4 ? 0xFF : 0xFF & ~low) << i;
     }
 
     // 1.000 does not fit 10 bits: the largest code is kept, nothing wraps.
