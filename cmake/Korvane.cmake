@@ -1,3 +1,7 @@
+# Paths here are the project's own (PROJECT_SOURCE_DIR, this file's folder),
+# so the project also builds inside another one through add_subdirectory.
+set(KV_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
 # One library target per folder: every .cpp in the folder except program
 # entry points (*_main.cpp). Tests of a folder live in its tests/ subfolder
 # and become one GoogleTest executable "<name>_tests".
@@ -13,10 +17,10 @@ function(kv_folder_library name)
     endif()
   endforeach()
   if(NOT has_cpp)
-    list(APPEND srcs "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    list(APPEND srcs "${KV_CMAKE_DIR}/empty.cpp")
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC OFF AUTORCC ON)
@@ -44,8 +48,8 @@ function(kv_folder_tests name)
   set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
   target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} kv_testmain)
   target_compile_definitions(${name}_tests PRIVATE
-    KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    KV_SHARED_DIR="${KV_SHARED_DIR}"
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KV_EDID_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data/edid-corpus"
     KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

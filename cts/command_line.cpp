@@ -1,5 +1,7 @@
 #include "cts/command_line.h"
 
+#include "platform/hex_digit.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -25,14 +27,8 @@ int ParseCommandLineNumber(std::string_view text, int defaultValue)
             base = 16;
             continue;
         }
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = kv::hexDigitValue(c);
+        if (digit < 0)
             continue;
         if (digit >= base)
             return defaultValue;

@@ -1,5 +1,7 @@
 #include "dpcd/hex_edit_model.h"
 
+#include "platform/hex_digit.h"
+
 #include <memory>
 
 void HexEditModel::AppendData(const uint8_t *bytes, uint32_t count)
@@ -162,14 +164,8 @@ HexEditModel::CaretResult HexEditModel::Backspace()
 
 HexEditModel::CaretResult HexEditModel::TypeChar(char ch)
 {
-    int digit;
-    if (ch >= '0' && ch <= '9')
-        digit = ch - '0';
-    else if (ch >= 'A' && ch <= 'F')
-        digit = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f')
-        digit = ch - 'a' + 10;
-    else
+    const int digit = kv::hexDigitValue(ch);
+    if (digit < 0)
         return CaretResult::None;
     if (!CaretOnData())
         return CaretResult::None;

@@ -2,19 +2,9 @@
 
 #include "edid/ec_collection.h"
 #include "platform/c_format.h"
+#include "platform/hex_digit.h"
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string AsciiLower(std::string text)
 {
@@ -82,7 +72,7 @@ void ECHexDumpParser::Char(char c)
     default:
         break;
     }
-    const int value = HexValue(c);
+    const int value = kv::hexDigitValue(c);
     if (value >= 0)
         Digit(value);
 }

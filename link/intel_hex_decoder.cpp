@@ -1,22 +1,13 @@
 #include "link/intel_hex_decoder.h"
 
+#include "platform/hex_digit.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Converts count digit pairs starting at text[first]; false when any
 // character is not a hex digit or the line ends early.
@@ -26,8 +17,8 @@ bool ParseHex(std::string_view text, size_t first, size_t count, std::vector<uin
     if (first > text.size() || (text.size() - first) / 2 < count)
         return false;
     for (size_t i = 0; i < count; ++i) {
-        int hi = HexDigit(text[first + 2 * i]);
-        int lo = HexDigit(text[first + 2 * i + 1]);
+        int hi = kv::hexDigitValue(text[first + 2 * i]);
+        int lo = kv::hexDigitValue(text[first + 2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(static_cast<uint8_t>(hi << 4 | lo));

@@ -165,7 +165,7 @@ std::vector<uint8_t> ReadFile(const std::string &path)
 std::vector<std::string> CorpusFiles()
 {
     std::vector<std::string> files;
-    const std::filesystem::path dir = std::filesystem::path(KV_SHARED_DIR) / "edid-corpus";
+    const std::filesystem::path dir = std::filesystem::path(KV_EDID_CORPUS_DIR);
     for (const auto &entry : std::filesystem::recursive_directory_iterator(dir))
         if (entry.is_regular_file() && entry.path().extension() == ".bin")
             files.push_back(entry.path().string());

@@ -77,7 +77,7 @@ TEST(CorpusRoundTrip, BlocksSurviveRawAndHexDumpFiles)
     const QString rawCopy = tmp.filePath("copy.bin"), dumpCopy = tmp.filePath("copy.ecd");
 
     int files = 0, corrected = 0;
-    QDirIterator it(QStringLiteral(KV_SHARED_DIR "/edid-corpus"), {"*.bin"}, QDir::Files,
+    QDirIterator it(QStringLiteral(KV_EDID_CORPUS_DIR), {"*.bin"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();

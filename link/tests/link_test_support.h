@@ -4,6 +4,7 @@
 // building frames independently of the link's own builder.
 #include "link/kv_comm.h"
 #include "tests/pty_pair.h"
+#include "tests/test_support.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -23,20 +24,10 @@ inline bool onGuiThread() { return QThread::currentThread() == QCoreApplication:
 // Runs the GUI thread's queued calls until pred holds or the time is up.
 inline bool pumpUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 3000ms)
 {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return kvtest::pumpUntil(pred, int(limit.count()));
 }
 
-inline void pumpFor(std::chrono::milliseconds span)
-{
-    pumpUntil([] { return false; }, span);
-}
+inline void pumpFor(std::chrono::milliseconds span) { kvtest::pumpFor(int(span.count())); }
 
 // Reads what the link sent while the GUI thread keeps running its queued
 // calls (the worker may wait in one before it sends).

@@ -1,4 +1,5 @@
 #include "platform/gui_call.h"
+#include "tests/test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,15 +10,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-void pumpUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-} // namespace
+using kvtest::pumpUntil;
 
 TEST(GuiCallBridge, RunsOnTheGuiThreadAndWaits)
 {

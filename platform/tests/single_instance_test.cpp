@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "tests/test_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,13 +9,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using kvtest::pumpUntil;
 
 TEST(SingleInstance, ASecondCopyIsRefusedAndRaisesTheFirst)
 {
@@ -26,7 +21,7 @@ TEST(SingleInstance, ASecondCopyIsRefusedAndRaisesTheFirst)
 
     kv::SingleInstance second("CTS_GUI_KORVANE080417", dir.path());
     EXPECT_FALSE(second.acquire());
-    EXPECT_TRUE(waitFor([&] { return raised == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return raised == 1; }));
 }
 
 TEST(SingleInstance, TheNameIsFreeAgainOnceTheFirstCopyEnds)
@@ -46,7 +41,7 @@ TEST(SingleInstance, TheNameIsFreeAgainOnceTheFirstCopyEnds)
     ASSERT_TRUE(again.acquire());
     kv::SingleInstance third("CTS_GUI_KORVANE080417", dir.path());
     EXPECT_FALSE(third.acquire());
-    EXPECT_TRUE(waitFor([&] { return raised == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return raised == 1; }));
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+// The connection to the instrument: creating the link, the legacy probe,
+// the firmware check, showing the pages; disconnecting and reconnecting.
+#include "cts/ui/cts_main_form.h"
+
+#include "cts/ui/main_form_widgets.h"
+#include "cts/ui/options_form.h"
+#include "link/kv_comm.h"
+#include "platform/cp1252.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+namespace {
+
+const int kVersionPause = 750;
+const int kPagesPause = 1250;
+
+QString Chars(const std::array<char, 3> &v, const char *separator)
+{
+    QString out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i)
+            out += QLatin1String(separator);
+        out += kv::fromCp1252(std::string(1, v[i]));
+    }
+    return out;
+}
+
+} // namespace
+
+void TCTSMainForm::DeleteLink()
+{
+    if (!Comm)
+        return;
+    ++LinkGeneration;
+    KV_Comm *link = Comm;
+    Comm = nullptr;
+    // Stops the worker; a request in progress ends without its completion.
+    delete link;
+}
+
+bool TCTSMainForm::CreateLink(const QString &devicePath)
+{
+    ++LinkGeneration;
+    int mode = SerialDebug != 0 ? (COMM_MODE_SERIAL | COMM_MODE_IO_LOG) : COMM_MODE_SERIAL;
+    try {
+        Comm = new KV_Comm(mode, devicePath, LinkReserved, LinkChannelFactory);
+    } catch (const E_GenericError &e) {
+        Comm = nullptr;
+        ShowNotConnected(QStringLiteral("COM Port connection failed with message '") + kv::fromCp1252(e.Message) +
+                             QStringLiteral("'."),
+                         QStringLiteral("Check connections, close other applications that might use the port "
+                                        "or select another COM port."));
+        BTN_TryConnection->setEnabled(true);
+        return false;
+    }
+    unsigned generation = LinkGeneration;
+    Comm->OnMessage = [this, generation](const std::string &text) {
+        if (generation == LinkGeneration)
+            AddStatusLine(text);
+    };
+    Comm->ShowPrintPackets = Showprintpackets1->isChecked();
+    return true;
+}
+
+TCommCompletionEvent TCTSMainForm::LinkCompletion(void (TCTSMainForm::*step)(int))
+{
+    unsigned generation = LinkGeneration;
+    return [this, generation, step](int status) {
+        if (generation == LinkGeneration && Comm)
+            (this->*step)(status);
+    };
+}
+
+void TCTSMainForm::AfterPause(int ms, void (TCTSMainForm::*step)())
+{
+    unsigned generation = LinkGeneration;
+    QTimer::singleShot(ms, this, [this, generation, step] {
+        if (generation == LinkGeneration && Comm)
+            (this->*step)();
+    });
+}
+
+void TCTSMainForm::Connect(const QString &devicePath)
+{
+    if (!CreateLink(devicePath))
+        return;
+    Comm->QueryMlfwVersion(LinkCompletion(&TCTSMainForm::ObsoleteFirmwareCheckDone));
+}
+
+void TCTSMainForm::ObsoleteFirmwareCheckDone(int status)
+{
+    if (status == COMM_OK) {
+        ShowNotConnected(QStringLiteral("Obsolete firmware detected."),
+                         QStringLiteral("Please, update firmware \"Tools->Firmware Update\"."));
+        BTN_TryConnection->setEnabled(true);
+        return;
+    }
+    Comm->QueryFirmwareVersion(InstrumentVersion.data(), LinkCompletion(&TCTSMainForm::ConnectFirmwareVersionDone));
+}
+
+void TCTSMainForm::ConnectFirmwareVersionDone(int status)
+{
+    if (status != COMM_OK) {
+        const char *reason = "Unrecognized failure";
+        const char *hint = "Verify connections and COM port selection.";
+        switch (status) {
+        case COMM_TOO_MANY_RETRIES: reason = "Too many retries"; break;
+        case COMM_INVALID_RESPONSE: reason = "Invalid response"; break;
+        case COMM_INTERNAL_ERROR: reason = "Internal error"; break;
+        case COMM_BUSY: reason = "Request while processing another request"; break;
+        case COMM_NO_RESPONSE:
+            reason = "No Response received";
+            hint = "Verify connections, COM port selection and update Firmware \"Tools->Firmware Update\".";
+            break;
+        case COMM_REFUSED:
+            reason = "Request refused";
+            hint = "Update firmware \"Tools->Firmware Update\", and restart the TE.";
+            break;
+        default: break;
+        }
+        ShowNotConnected(QStringLiteral("Firmware check failed: ") + QLatin1String(reason), QLatin1String(hint));
+        BTN_TryConnection->setEnabled(true);
+        return;
+    }
+
+    LB_NotConnected->setText(QStringLiteral("Firmware V") + Chars(InstrumentVersion, ".") +
+                             QStringLiteral(" Detected..."));
+    auto digit = [this](int i) { return static_cast<signed char>(InstrumentVersion[i]) - 48; };
+    if (digit(0) * 10000 + digit(1) * 100 + digit(2) != 30309) {
+        unsigned generation = LinkGeneration;
+        Prompter.warning(QStringLiteral("This CTS GUI application is designed to work with firmware V") +
+                         QStringLiteral("%1.%2.%3").arg(3).arg(3).arg(9) + QStringLiteral(" (V") +
+                         Chars(InstrumentVersion, ".") +
+                         QStringLiteral(" detected)\r\nFirmware update is strongly recommended!"));
+        // The box waits for the operator; the link may be gone by now.
+        if (generation != LinkGeneration || !Comm)
+            return;
+    }
+    update();
+    AfterPause(kVersionPause, &TCTSMainForm::ConnectionEstablished);
+}
+
+void TCTSMainForm::ConnectionEstablished()
+{
+    {
+        QSignalBlocker block(TC_PagesTabs);
+        while (TC_PagesTabs->count() > 0)
+            TC_PagesTabs->removeTab(0);
+        for (const char *caption : {"Link layer tests", "HDCP Tests (for receivers)", "HDCP Tests (for repeaters)",
+                                    "EDID", "Link Training", "DPCD"})
+            TC_PagesTabs->addTab(QString::fromLatin1(caption));
+    }
+    MENU_DPCDAccess->setEnabled(true);
+    update();
+    AfterPause(kPagesPause, &TCTSMainForm::ShowPages);
+}
+
+void TCTSMainForm::ShowPages()
+{
+    {
+        QSignalBlocker block(TC_PagesTabs);
+        TC_PagesTabs->setCurrentIndex(0);
+    }
+    LastTabIndex = 0;
+    TC_PagesChange();
+    PNL_NotConnected->hide();
+    TC_Pages->show();
+    // The bar was filled while hidden; its layout still holds the empty size.
+    TC_PagesTabs->updateGeometry();
+}
+
+void TCTSMainForm::BTN_TryConnectionClick()
+{
+    BTN_TryConnection->setEnabled(false);
+    MENU_DPCDAccess->setEnabled(false);
+    ShowNotConnected(QStringLiteral("Connecting ..."), QString());
+    QString path = OptionsForm->GetComPortName();
+    DeleteLink();
+    Connect(path);
+}
+
+void TCTSMainForm::MENU_OptionsClick()
+{
+    if (ExecDialog(*OptionsForm) == QDialog::Accepted)
+        Reconnect();
+}
+
+void TCTSMainForm::Reconnect()
+{
+    BTN_TryConnection->setEnabled(false);
+    MENU_DPCDAccess->setEnabled(false);
+    ShowNotConnected(QStringLiteral("Connecting ..."), QString());
+    PNL_NotConnected->show();
+    TC_Pages->hide();
+    DeleteLink();
+    QString path = OptionsForm->GetComPortName();
+    TestDelay = OptionsForm->TestDelaySecs();
+    if (!CreateLink(path))
+        return;
+    kv::pendrikSettings()->WriteString(QStringLiteral("CTS"), QStringLiteral("Varnel_COM_Device"), path);
+    Comm->QueryMlfwVersion(LinkCompletion(&TCTSMainForm::ObsoleteFirmwareCheckDone));
+}
+
+void TCTSMainForm::DisconnectCOM1Click()
+{
+    if (!Comm)
+        return;
+    DeleteLink();
+    ShowNotConnected(QStringLiteral("COM Port disconnect by user request"),
+                     QStringLiteral("Click 'Try connection' to reconnect ..."));
+    TC_Pages->hide();
+    PNL_NotConnected->show();
+    BTN_TryConnection->setEnabled(true);
+    // Nothing left for the DPCD dialog to talk to.
+    MENU_DPCDAccess->setEnabled(false);
+}
+
+void TCTSMainForm::Showprintpackets1Click()
+{
+    // The action ticks itself; without a link the tick is taken back.
+    if (!Comm) {
+        Showprintpackets1->setChecked(!Showprintpackets1->isChecked());
+        return;
+    }
+    Comm->ShowPrintPackets = Showprintpackets1->isChecked();
+}

@@ -1,0 +1,235 @@
+// The connection sequence against the simulated instrument on a
+// pseudo-terminal, announced to the port list as the operator's port.
+#include "main_form_fixture.h"
+
+#include "cts/ui/main_form_widgets.h"
+#include "link/userio.h"
+#include "sim/instrument.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString PathOf(const sim::Instrument &i) { return QString::fromStdString(i.devicePath()); }
+
+class ConnectionTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        // A refused probe saves its time-out; silence is tested on its own.
+        instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
+    }
+    void StartOn(const sim::Instrument &i) { StartOn(PathOf(i)); }
+    void StartOn(const QString &path)
+    {
+        qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + path).toUtf8());
+        Store("Varnel_COM_Device", path);
+        Start();
+    }
+    bool PagesShown() const { return form->TC_Pages->isVisible() && !form->PNL_NotConnected->isVisible(); }
+    bool WaitPages() { return WaitFor([this] { return PagesShown(); }); }
+    bool WaitHeadline(const QString &text)
+    {
+        return WaitFor([&] { return form->Headline() == text; });
+    }
+    std::vector<kv::ScriptedPrompter::Record> Warnings() const
+    {
+        return prompter.recordsOf(kv::PromptKind::Warning);
+    }
+
+    sim::Instrument instrument;
+    bool AskedVersion(const sim::Instrument &i) const { return i.commandCount(sim::Cmd::QUERY_FW_VER1) > 0; }
+    bool AskedVersion() const { return AskedVersion(instrument); }
+};
+
+TEST_F(ConnectionTest, TheExpectedFirmwareShowsThePagesWithoutAWarning)
+{
+    StartOn(instrument);
+    ASSERT_TRUE(WaitPages());
+    EXPECT_EQ(form->LB_NotConnected->text(), "Firmware V3.3.9 Detected...");
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(form->TC_PagesTabs->count(), 6);
+    EXPECT_TRUE(WaitFor([&] { return form->TC_PagesTabs->height() > 0; }));
+    EXPECT_EQ(form->TC_PagesTabs->currentIndex(), 0);
+    EXPECT_TRUE(form->PNL_TestListPage->isVisible());
+    EXPECT_TRUE(form->MENU_DPCDAccess->isEnabled());
+    EXPECT_FALSE(form->BTN_TryConnection->isEnabled());
+    EXPECT_EQ(instrument.commandCount(sim::Cmd::QUERY_MLFW_VER1), 1u);
+    EXPECT_EQ(instrument.commandCount(sim::Cmd::QUERY_FW_VER1), 1u);
+}
+
+TEST_F(ConnectionTest, AnotherFirmwareWarnsAndStillConnects)
+{
+    instrument.setFirmwareVersion("340");
+    StartOn(instrument);
+    ASSERT_TRUE(WaitPages());
+    auto warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "This CTS GUI application is designed to work with firmware V3.3.9 (V3.4.0 "
+                                "detected)\r\nFirmware update is strongly recommended!");
+}
+
+TEST_F(ConnectionTest, ObsoleteFirmwareStopsBeforeTheVersionQuery)
+{
+    instrument.setLegacyProbe(sim::LegacyProbe::Answer);
+    StartOn(instrument);
+    ASSERT_TRUE(WaitHeadline("Obsolete firmware detected."));
+    EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+    Pump(700);
+    EXPECT_FALSE(AskedVersion());
+    EXPECT_FALSE(form->TC_Pages->isVisible());
+    EXPECT_FALSE(form->MENU_DPCDAccess->isEnabled());
+}
+
+TEST_F(ConnectionTest, FailedFirmwareChecksNameTheReason)
+{
+    struct Case {
+        sim::LegacyProbe probe;
+        sim::Fault version;
+        const char *headline;
+    } cases[] = {
+        {sim::LegacyProbe::Silent, sim::Fault::silence(), "Firmware check failed: No Response received"},
+        {sim::LegacyProbe::Refuse, sim::Fault::nack(), "Firmware check failed: Request refused"},
+        {sim::LegacyProbe::Refuse, sim::Fault::wrongCode(0x1D), "Firmware check failed: Invalid response"},
+    };
+    for (const Case &c : cases) {
+        instrument.setLegacyProbe(c.probe);
+        instrument.clearFaults();
+        instrument.addFault(sim::Cmd::QUERY_FW_VER1, c.version, 1, 0);
+        StartOn(instrument);
+        EXPECT_TRUE(WaitHeadline(c.headline)) << form->Headline().toStdString();
+        EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+        EXPECT_FALSE(form->TC_Pages->isVisible());
+        form.reset();
+    }
+}
+
+TEST_F(ConnectionTest, APortThatCannotBeOpenedEndsInTheFailedCheck)
+{
+    StartOn("/dev/kv-no-such-port");
+    ASSERT_TRUE(WaitHeadline("Firmware check failed: No Response received"));
+    EXPECT_EQ(form->LB_NotConnected->text(),
+              "Verify connections, COM port selection and update Firmware \"Tools->Firmware Update\".");
+    EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+}
+
+TEST_F(ConnectionTest, ALinkThatCannotBeCreatedIsReportedAndCanBeTriedAgain)
+{
+    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + PathOf(instrument)).toUtf8());
+    Store("Varnel_COM_Device", PathOf(instrument));
+    Create();
+    form->LinkChannelFactory = [](const QString &, bool) { return std::unique_ptr<USerIO>(); };
+    form->show();
+    ASSERT_TRUE(WaitHeadline("COM Port connection failed with message 'Could not create serial communications "
+                             "object'."));
+    EXPECT_EQ(form->Comm, nullptr);
+    EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+
+    form->LinkChannelFactory = nullptr;
+    form->BTN_TryConnection->click();
+    EXPECT_FALSE(form->BTN_TryConnection->isEnabled());
+    EXPECT_EQ(form->Headline(), "Connecting ...");
+    EXPECT_TRUE(WaitPages());
+}
+
+TEST_F(ConnectionTest, DisconnectDuringAPendingRequestEndsTheSequence)
+{
+    instrument.setLegacyProbe(sim::LegacyProbe::Silent);
+    StartOn(instrument);
+    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 15s));
+    form->DisconnectCOM1->trigger();
+    EXPECT_EQ(form->Comm, nullptr);
+    EXPECT_EQ(form->Headline(), "COM Port disconnect by user request");
+    EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+    // The probe's time-out passes: no completion, no further request.
+    Pump(1500);
+    EXPECT_EQ(form->Headline(), "COM Port disconnect by user request");
+    EXPECT_FALSE(AskedVersion());
+}
+
+TEST_F(ConnectionTest, TheWindowGoesAwayCleanlyUnderAPendingRequest)
+{
+    instrument.setLegacyProbe(sim::LegacyProbe::Silent);
+    StartOn(instrument);
+    ASSERT_TRUE(instrument.waitForCommand(sim::Cmd::QUERY_MLFW_VER1, 1, 15s));
+    form->close();
+    form.reset();
+    // A completion reaching the freed window would show under the sanitizer.
+    Pump(800);
+    EXPECT_TRUE(instrument.waitForClientOpen(false, 2s));
+    EXPECT_FALSE(AskedVersion());
+}
+
+TEST_F(ConnectionTest, DisconnectDuringThePauseKeepsThePagesHidden)
+{
+    StartOn(instrument);
+    ASSERT_TRUE(WaitFor([&] { return form->LB_NotConnected->text() == "Firmware V3.3.9 Detected..."; }));
+    form->DisconnectCOM1->trigger();
+    Pump(2500);
+    EXPECT_FALSE(form->TC_Pages->isVisible());
+    EXPECT_FALSE(form->MENU_DPCDAccess->isEnabled());
+    EXPECT_EQ(form->Headline(), "COM Port disconnect by user request");
+}
+
+TEST_F(ConnectionTest, OptionsReconnectThroughTheChosenPortAndStoreIt)
+{
+    sim::Instrument other;
+    other.setLegacyProbe(sim::LegacyProbe::Refuse);
+    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + PathOf(instrument) + ";Spare=" + PathOf(other)).toUtf8());
+    Store("Varnel_COM_Device", PathOf(instrument));
+    Start();
+    ASSERT_TRUE(WaitPages());
+    onOptions = [](TOptionsForm &f) {
+        f.CB_ComSelect->setCurrentIndex(f.CB_ComSelect->findText("Spare"));
+        f.UD_TestDelay->setValue(5);
+        return int(QDialog::Accepted);
+    };
+    form->MENU_OptionsClick();
+    EXPECT_FALSE(form->TC_Pages->isVisible());
+    ASSERT_TRUE(WaitPages());
+    EXPECT_TRUE(AskedVersion(other));
+    EXPECT_EQ(form->TestDelay, 5);
+    EXPECT_EQ(kv::pendrikSettings()->ReadString("CTS", "Varnel_COM_Device", ""), PathOf(other));
+}
+
+TEST_F(ConnectionTest, TextMessagesReachTheStatusListOnlyWhenAskedFor)
+{
+    StartOn(instrument);
+    ASSERT_TRUE(WaitPages());
+    instrument.sendText("Lane %d", 2);
+    Pump(300);
+    EXPECT_EQ(form->LB_StatusLines->count(), 0);
+
+    form->Showprintpackets1->trigger();
+    ASSERT_TRUE(form->Showprintpackets1->isChecked());
+    instrument.sendText("Lane %d", 2);
+    ASSERT_TRUE(WaitFor([&] { return form->LB_StatusLines->count() == 1; }));
+    EXPECT_EQ(form->LB_StatusLines->item(0)->text(), "Lane 2");
+}
+
+TEST_F(ConnectionTest, DuringARunTheTabsStayAndDisconnectIsLocked)
+{
+    StartOn(instrument);
+    ASSERT_TRUE(WaitPages());
+    form->SetRunActive(true);
+    form->TC_PagesTabs->setCurrentIndex(3);
+    EXPECT_EQ(form->TC_PagesTabs->currentIndex(), 0);
+    EXPECT_TRUE(form->PNL_TestListPage->isVisible());
+    EXPECT_FALSE(form->DisconnectCOM1->isEnabled());
+
+    form->SetRunActive(false);
+    form->TC_PagesTabs->setCurrentIndex(3);
+    EXPECT_TRUE(form->PNL_Edid->isVisible());
+    EXPECT_FALSE(form->PNL_TestListPage->isVisible());
+}
+
+} // namespace

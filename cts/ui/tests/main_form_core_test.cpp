@@ -1,0 +1,223 @@
+// The main window without an instrument: start-up, stored settings, the
+// command line, layout, the status list and closing.
+#include "main_form_fixture.h"
+
+#include "cts/ui/main_form_widgets.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+
+TEST_F(MainFormTest, FirstStartWithoutAPortOpensTheOptionsAndCancelEndsTheProgram)
+{
+    Start();
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_TRUE(form->TerminateRequested);
+    EXPECT_EQ(form->Comm, nullptr);
+    EXPECT_EQ(form->Headline(), "No COM communications port selected.");
+    EXPECT_EQ(form->LB_NotConnected->text(), "Please, Use \"Tools->Options\" to select a communications port");
+    EXPECT_EQ(kv::pendrikSettings()->ReadString("CTS", "Varnel_COM_Device", "none"), "none");
+}
+
+TEST_F(MainFormTest, FirstStartStoresTheChosenPortAndTakesTheChosenDelay)
+{
+    qputenv("KORVANE_EXTRA_PORTS", "Bench=/dev/pts/9911");
+    onOptions = [](TOptionsForm &f) {
+        f.CB_ComSelect->setCurrentIndex(f.CB_ComSelect->findText("Bench"));
+        f.UD_TestDelay->setValue(7);
+        return int(QDialog::Accepted);
+    };
+    Start();
+    EXPECT_FALSE(form->TerminateRequested);
+    EXPECT_EQ(kv::pendrikSettings()->ReadString("CTS", "Varnel_COM_Device", ""), "/dev/pts/9911");
+    EXPECT_EQ(form->TestDelay, 7);
+}
+
+TEST_F(MainFormTest, CommandLineSetsTheBoundsWithinTheMinimum)
+{
+    Create({"/opt/pendrik", "-x100", "-Y$20", "-w0x300", "-h10"});
+    EXPECT_EQ(form->WindowLeft, 100);
+    EXPECT_EQ(form->WindowTop, 32);
+    EXPECT_EQ(form->WindowWidth, 780);
+    EXPECT_EQ(form->WindowHeight, 530);
+    EXPECT_EQ(form->pos(), QPoint(100, 32));
+    EXPECT_EQ(form->width(), 780);
+    EXPECT_GE(form->height(), 530);
+}
+
+TEST_F(MainFormTest, TheCommandLineOverridesStoredBounds)
+{
+    Store("Varnel_Left", "40");
+    Store("Varnel_Top", "50");
+    Store("Varnel_Width", "1000");
+    Store("Varnel_Height", "700");
+    Create({"pendrik", "-y0x40"});
+    EXPECT_EQ(form->pos(), QPoint(40, 64));
+    EXPECT_EQ(form->size(), QSize(1000, 700));
+}
+
+TEST_F(MainFormTest, SettingsWrittenOnCloseAreReadAtTheNextStart)
+{
+    Store("Varnel_COM_Device", "/dev/pts/9912");
+    Store("Varnel_Timeout", "12");
+    Store("Varnel_TestDelay", "4");
+    Store("SerialDebug", "1");
+    Start();
+    EXPECT_EQ(form->OptionsForm->TimeoutSecs(), 12);
+    EXPECT_EQ(form->OptionsForm->TestDelaySecs(), 4);
+    EXPECT_EQ(form->TestDelay, 4);
+    EXPECT_EQ(form->SerialDebug, 1);
+
+    form->move(70, 80);
+    form->resize(900, 640);
+    form->SetUpperContainerHeight(400);
+    form->OptionsForm->SetTimeoutSecs(25);
+    form->TestDelay = 3;
+    EXPECT_TRUE(form->close());
+    form.reset();
+
+    auto s = kv::pendrikSettings();
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_Left", 0), 70);
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_Width", 0), 900);
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_WindowDiv", 0), 400);
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_Timeout", 0), 25);
+    EXPECT_EQ(s->ReadInteger("CTS", "Varnel_TestDelay", 0), 3);
+    // Only read, never written back.
+    EXPECT_EQ(s->ReadInteger("CTS", "SerialDebug", 0), 1);
+
+    Create();
+    EXPECT_EQ(form->pos(), QPoint(70, 80));
+    EXPECT_EQ(form->size(), QSize(900, 640));
+    EXPECT_EQ(form->UpperContainerHeight(), 400);
+}
+
+TEST_F(MainFormTest, AStoredDivisionBelowTheLimitIsRaised)
+{
+    Store("Varnel_WindowDiv", "200");
+    Create();
+    EXPECT_EQ(form->UpperContainerHeight(), 360);
+}
+
+TEST_F(MainFormTest, TheDivisionIsNotStoredWhileTheStatusPaneIsHidden)
+{
+    Store("Varnel_WindowDiv", "420");
+    Create();
+    form->BTN_ShowHideStatus->click();
+    ASSERT_EQ(form->BTN_ShowHideStatus->text(), "Show Status");
+    form->close();
+    EXPECT_EQ(kv::pendrikSettings()->ReadInteger("CTS", "Varnel_WindowDiv", 0), 420);
+}
+
+TEST_F(MainFormTest, HidingTheStatusPaneAndShowingItAgainRestoresTheHeight)
+{
+    Create();
+    form->show();
+    form->resize(1000, 800);
+    form->SetUpperContainerHeight(450);
+    int client = form->Host->height();
+
+    form->BTN_ShowHideStatus->click();
+    EXPECT_EQ(form->UpperContainerHeight(), client - 36 - TCTSMainForm::SplitterHeight);
+    EXPECT_FALSE(form->SPL_UpperLower->isEnabled());
+    form->resize(1000, 900);
+    WaitFor([&] { return form->Host->height() != client; });
+    EXPECT_EQ(form->UpperContainerHeight(), form->Host->height() - 36 - TCTSMainForm::SplitterHeight);
+
+    form->BTN_ShowHideStatus->click();
+    EXPECT_EQ(form->BTN_ShowHideStatus->text(), "Hide Status");
+    EXPECT_EQ(form->UpperContainerHeight(), 450);
+    EXPECT_TRUE(form->SPL_UpperLower->isEnabled());
+}
+
+TEST_F(MainFormTest, TheSplitterKeepsBothPanesUsable)
+{
+    Create();
+    form->show();
+    form->resize(1000, 800);
+    int client = form->Host->height();
+    struct Case {
+        int proposed;
+        int size;
+        bool accept;
+    } cases[] = {
+        {300, 390, true},
+        {500, 500, true},
+        {client - 104, client - 104, true},
+        {client - 103, client - 103, false},
+    };
+    for (const Case &c : cases) {
+        int size = c.proposed;
+        bool accept = true;
+        form->SPL_UpperLowerCanResize(size, accept);
+        EXPECT_EQ(size, c.size) << c.proposed;
+        EXPECT_EQ(accept, c.accept) << c.proposed;
+    }
+}
+
+TEST_F(MainFormTest, StatusLinesScrollCopyAndClear)
+{
+    Create();
+    form->AddStatusLine(std::string("caf\xE9 \x80"));
+    form->AddStatusLine(QStringLiteral("second"));
+    form->AddStatusLine(QStringLiteral("third"));
+    EXPECT_EQ(form->LB_StatusLines->item(0)->text(), QString::fromUtf8("café €"));
+
+    form->LB_StatusLines->item(2)->setSelected(true);
+    form->LB_StatusLines->item(0)->setSelected(true);
+    form->Copy1Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café €\r\nthird\r\n"));
+
+    form->BTN_ClearStatus->click();
+    EXPECT_EQ(form->LB_StatusLines->count(), 0);
+}
+
+TEST_F(MainFormTest, ShowPrintPacketsIsHiddenAndCannotBeTickedWithoutALink)
+{
+    Create();
+    form->PopupMenu1Popup();
+    EXPECT_FALSE(form->Showprintpackets1->isVisible());
+    form->Showprintpackets1->trigger();
+    EXPECT_FALSE(form->Showprintpackets1->isChecked());
+}
+
+TEST_F(MainFormTest, ClosingDuringARunAsksFirst)
+{
+    Create();
+    int aborted = 0;
+    form->SetRunActive(true);
+    form->AbortHandler = [&] { ++aborted; };
+    EXPECT_FALSE(form->DisconnectCOM1->isEnabled());
+    EXPECT_FALSE(form->LoadSettings1->isEnabled());
+
+    prompter.queueAnswer(kv::PB_No);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(aborted, 0);
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_EQ(prompter.records()[0].text, "A test process is still running.\r\n\r\nAbort the test process and close?");
+
+    prompter.queueAnswer(kv::PB_Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(aborted, 1);
+}
+
+TEST_F(MainFormTest, AnUnsavedReportHoldsTheCloseUnlessReallySaved)
+{
+    Create();
+    form->ReportSaved = false;
+    prompter.queueAnswer(kv::PB_Cancel);
+    EXPECT_FALSE(form->close());
+    // Yes, but the save did not happen: the window stays.
+    prompter.queueAnswer(kv::PB_Yes);
+    EXPECT_FALSE(form->close());
+    prompter.queueAnswer(kv::PB_No);
+    EXPECT_TRUE(form->close());
+}
+
+} // namespace
