@@ -510,11 +510,14 @@ TEST(Dpcd12Fields, NumbersUseThePointUnderAGermanLocale)
     DPCD_Registers decoder(DPCD_Registers::ModeDpcd12);
     const std::string spread = decoder.DecodeByte(0x003, 0x01, false);
     const std::string denominator = decoder.DecodeByte(0x233, 0x01, false);
+    decoder.DecoderMode = DPCD_Registers::ModeDpcd11;
+    const std::string spread11 = decoder.DecodeByte(0x003, 0x01, false);
     std::setlocale(LC_NUMERIC, previous.c_str());
 
     EXPECT_STREQ(plain, "0,5"); // the locale really was in force
     EXPECT_EQ(spread, "MAX_DOWNSPREAD [RO]\r\n0x00003 := 0x01\r\n   MAX_DOWNSPREAD = 0.5%\r\n"
                       "   NO_AUX_HANDSHAKE_LINK_TRAINING = 0\r\n");
+    EXPECT_EQ(spread11, spread);
     EXPECT_EQ(denominator, "TEST_MISC [RO]\r\n0x00233 := 0x01\r\n"
                            "   TEST_REFRESH_DENOMINATOR = 1.001000\r\n   TEST_INTERLACED = 0\r\n");
 }
