@@ -44,7 +44,7 @@ QString portRefusal(const QString &path, const std::vector<PortInfo> &offered)
     for (const PortInfo &p : offered)
         if (samePort(p.devicePath, path))
             return {};
-    return path + QStringLiteral(" is a terminal, not an offered serial port");
+    return path + QStringLiteral(" is not an offered serial port");
 }
 
 QString portRefusal(const QString &path) { return portRefusal(path, enumeratePorts()); }

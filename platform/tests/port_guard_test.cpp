@@ -54,7 +54,7 @@ TEST(PortGuard, APseudoTerminalOpensOnlyWhenOffered)
         if (c.allowed) {
             EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
         } else {
-            EXPECT_EQ(reason, c.path + " is a terminal, not an offered serial port");
+            EXPECT_EQ(reason, c.path + " is not an offered serial port");
         }
     }
 }

@@ -157,7 +157,7 @@ TEST_F(ConnectionTest, AnUnlistedPseudoTerminalIsNeitherOpenedNorWritten)
     Store("Varnel_COM_Device", path);
     Start();
     EXPECT_EQ(form->Headline(),
-              "COM Port connection failed with message '" + path + " is a terminal, not an offered serial port'.");
+              "COM Port connection failed with message '" + path + " is not an offered serial port'.");
     EXPECT_EQ(form->LB_NotConnected->text(), "Check connections, close other applications that might use the port "
                                              "or select another COM port.");
     EXPECT_EQ(form->Comm, nullptr);
