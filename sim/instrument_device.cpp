@@ -82,7 +82,7 @@ void Instrument::Impl::closeDevice()
 }
 
 void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int extraDelay,
-                               const std::vector<std::size_t> &pieces, int gapMs)
+                               const std::vector<std::size_t> &pieces, int gapMs, std::optional<Cmd> replyTo)
 {
     struct Part
     {
@@ -157,6 +157,7 @@ void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int
         begin = bounds[i];
         if (ch.bytes.empty() && ch.entries.empty())
             continue;
+        ch.replyTo = replyTo;
         lastDue = ch.due;
         out.push_back(std::move(ch));
     }
@@ -168,6 +169,14 @@ void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int
         out.push_back(std::move(ch));
     }
     cv.notify_all();
+}
+
+std::optional<Cmd> Instrument::Impl::owedReply() const
+{
+    for (const auto &ch : out)
+        if (ch.replyTo && ch.written < ch.bytes.size())
+            return ch.replyTo;
+    return std::nullopt;
 }
 
 void Instrument::Impl::flushOutput(Clock::time_point now)
@@ -416,6 +425,11 @@ void Instrument::Impl::handleFrame(std::unique_lock<std::mutex> &lk, const Bytes
     record(std::move(e));
     if (!c)
         return;
+    if (const auto owed = owedReply()) {
+        ++overlaps;
+        event("overlap: " + cmdName(*c) + " arrived while the reply to " + cmdName(*owed) +
+              " was still owed");
+    }
     if (*c == Cmd::BOOT_FLASH_WRITE && payload.size() == 1 && mode != Mode::Firmware) {
         inFlashBlock = true;
         flashFrame = payload;

@@ -124,7 +124,7 @@ void Instrument::Impl::dispatch(std::unique_lock<std::mutex> &lk, Cmd c, const B
             event("no reply to " + cmdName(c) + ":" + note);
         return;
     }
-    enqueue(r, note, delay, pieces, gap);
+    enqueue(r, note, delay, pieces, gap, c);
 }
 
 void Instrument::Impl::applyFault(Reply &r, const Fault &f, Cmd c, std::string &note,

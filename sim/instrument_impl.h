@@ -80,6 +80,7 @@ struct OutChunk
     Bytes bytes;
     std::size_t written = 0;
     std::vector<TranscriptEntry> entries; // recorded when the chunk starts
+    std::optional<Cmd> replyTo;           // the command this chunk answers
     bool hangUp = false;
     bool started = false;
 };
@@ -154,6 +155,16 @@ struct Instrument::Impl
     unsigned flashOk = 0;
     unsigned flashBad = 0;
 
+    // Solvard's state
+    std::uint8_t deviceType = 0;
+    Bytes linkInfo = defaultLinkInfo();
+    std::uint16_t hdcp = 0;
+    std::array<std::uint8_t, 13> audio{};
+    std::uint16_t auxThreshold = 0;
+    std::vector<std::uint16_t> auxLevels;
+    std::map<std::uint16_t, std::vector<Bytes>> setArgs;
+    unsigned overlaps = 0;
+
     // transcript
     std::vector<TranscriptEntry> transcript;
     std::size_t hostFrames = 0;
@@ -173,7 +184,10 @@ struct Instrument::Impl
     // Queues a reply (or unsolicited output) for the wire. `extraDelay` comes
     // before it; chunks never overtake what was queued earlier.
     void enqueue(const Reply &r, const std::string &faultNote, int extraDelay,
-                 const std::vector<std::size_t> &pieces = {}, int gapMs = 0);
+                 const std::vector<std::size_t> &pieces = {}, int gapMs = 0,
+                 std::optional<Cmd> replyTo = std::nullopt);
+    // The command whose reply is queued and not yet fully written, if any.
+    std::optional<Cmd> owedReply() const;
     void flushOutput(Clock::time_point now);
     void dropQueuedOutput(const char *why);
     void doHangUp(const std::string &why);
@@ -198,6 +212,9 @@ struct Instrument::Impl
     Reply command(Cmd c, Bytes &args);
     void appendLogBytes(const Bytes &b);
     void applyTraining(const LinkTraining &t);
+
+    // --- Solvard's command set (instrument_solvard.cpp) ---
+    Reply solvardCommand(Cmd c, Bytes &args);
 
     // --- boot loader (instrument_boot_loader.cpp) ---
     Reply untypedFrame(Cmd c, const Bytes &p, const Bytes &block);
