@@ -406,6 +406,8 @@ public:
     void clearHandler(Cmd c);
 
     // Text frames (FRAME_TYPE_TEXT, the text and one 16-bit argument).
+    // Unsolicited output with a delay goes out at its time: replies to
+    // commands that arrive meanwhile are not held back by it.
     void sendText(const std::string &text, std::uint16_t arg = 0, int delayMs = 0);
     enum class When { BeforeReply, AfterReply };
     // A text frame around the reply of the nth occurrence of a command

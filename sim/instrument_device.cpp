@@ -171,6 +171,24 @@ void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int
     cv.notify_all();
 }
 
+void Instrument::Impl::schedule(const Reply &r, int delayMs)
+{
+    if (delayMs <= 0) {
+        enqueue(r, {}, 0);
+        return;
+    }
+    timed.emplace(Clock::now() + Ms(delayMs), r);
+    cv.notify_all();
+}
+
+void Instrument::Impl::releaseTimed(Clock::time_point now)
+{
+    while (!timed.empty() && timed.begin()->first <= now) {
+        enqueue(timed.begin()->second, {}, 0);
+        timed.erase(timed.begin());
+    }
+}
+
 std::optional<Cmd> Instrument::Impl::owedReply() const
 {
     for (const auto &ch : out)
@@ -245,6 +263,7 @@ void Instrument::Impl::doHangUp(const std::string &why)
     if (hung)
         return;
     dropQueuedOutput("hang-up");
+    timed.clear();
     closeFd(master);
     closeFd(slave);
     closeFd(ino);
@@ -455,6 +474,10 @@ void Instrument::Impl::run()
             auto d = lastRx + kInterByte;
             deadline = deadline ? std::min(*deadline, d) : d;
         }
+        if (!timed.empty()) {
+            auto d = timed.begin()->first;
+            deadline = deadline ? std::min(*deadline, d) : d;
+        }
         int timeout = -1;
         if (deadline) {
             auto left = std::chrono::ceil<Ms>(*deadline - now).count();
@@ -501,6 +524,7 @@ void Instrument::Impl::run()
             processInput(lk, now);
             if (stop)
                 break;
+            releaseTimed(Clock::now());
             flushOutput(Clock::now());
         }
     }

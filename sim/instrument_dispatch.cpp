@@ -205,7 +205,7 @@ void Instrument::Impl::enqueueText(const std::string &text, std::uint16_t arg, i
 {
     Reply r;
     r.text(text, arg);
-    enqueue(r, {}, delay);
+    schedule(r, delay);
 }
 
 void Instrument::addFault(Cmd c, Fault f, unsigned nth, unsigned times)
@@ -246,13 +246,13 @@ void Instrument::addTextOn(Cmd c, const std::string &text, std::uint16_t arg, Wh
 void Instrument::sendFrame(const Bytes &payload, int delayMs)
 {
     SIM_LOCK;
-    d_->enqueue(Reply::frame(payload), {}, delayMs);
+    d_->schedule(Reply::frame(payload), delayMs);
     d_->wake();
 }
 void Instrument::sendRaw(const Bytes &bytes, int delayMs)
 {
     SIM_LOCK;
-    d_->enqueue(Reply::raw(bytes), {}, delayMs);
+    d_->schedule(Reply::raw(bytes), delayMs);
     d_->wake();
 }
 

@@ -117,6 +117,9 @@ struct Instrument::Impl
     // output
     std::deque<OutChunk> out;
     Clock::time_point lastDue;
+    // Unsolicited output waiting for its time. It joins the queue only then,
+    // so it never holds back a reply queued before its time comes.
+    std::multimap<Clock::time_point, Reply> timed;
 
     // instrument state
     std::string version = "339";
@@ -188,6 +191,9 @@ struct Instrument::Impl
                  std::optional<Cmd> replyTo = std::nullopt);
     // The command whose reply is queued and not yet fully written, if any.
     std::optional<Cmd> owedReply() const;
+    // Unsolicited output `delayMs` from now (at once when 0).
+    void schedule(const Reply &r, int delayMs);
+    void releaseTimed(Clock::time_point now);
     void flushOutput(Clock::time_point now);
     void dropQueuedOutput(const char *why);
     void doHangUp(const std::string &why);

@@ -94,7 +94,7 @@ bool Instrument::waitForCommand(Cmd c, unsigned count, Ms timeout)
 bool Instrument::waitUntilSent(Ms timeout)
 {
     std::unique_lock<std::mutex> lk(d_->m);
-    return d_->cv.wait_for(lk, timeout, [&] { return d_->out.empty(); });
+    return d_->cv.wait_for(lk, timeout, [&] { return d_->out.empty() && d_->timed.empty(); });
 }
 bool Instrument::waitForClientOpen(bool open, Ms timeout)
 {

@@ -158,6 +158,19 @@ TEST(SimScenario, FaultsAndTexts)
     EXPECT_EQ(c.read(5, 3s), (Bytes{0x55, 0xAA, 0x03, 0x0C, 0xF1}));
 }
 
+TEST(SimScenario, TimedTextDoesNotHoldBackReplies)
+{
+    sim::Instrument inst;
+    applyText(inst, "text 800 arg=3 : Lane %d ready\n");
+    const auto t0 = simtest::Clock::now();
+    RawClient c(inst.devicePath());
+    // The reply comes before the text, whose time has not come yet.
+    EXPECT_EQ(payload(c.transact(frame({Q, 0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
+    EXPECT_EQ(payload(c.transact(frame({Q, 0x28}))), (Bytes{Q, 0x28, 0}));
+    EXPECT_EQ(payload(c.readFrame(5s)), sim::wire::textPayload("Lane %d ready", 3));
+    EXPECT_GE(simtest::Clock::now() - t0, 750ms);
+}
+
 TEST(SimScenario, ErrorsNameTheLine)
 {
     sim::Instrument inst;
