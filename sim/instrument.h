@@ -453,10 +453,12 @@ public:
     // Waits for a condition on the transcript (checked at every change).
     bool waitForTranscript(const std::function<bool(const std::vector<TranscriptEntry> &)> &pred,
                            Ms timeout);
-    bool writeTranscript(const std::string &path) const;
+    // Both create the file without following a symbolic link at its place;
+    // false, with the reason in error, when it cannot be opened.
+    bool writeTranscript(const std::string &path, std::string *error = nullptr) const;
     // Writes the transcript so far and every later entry (line by line) to
-    // the file; false when it cannot be opened.
-    bool setTranscriptFile(const std::string &path);
+    // the file.
+    bool setTranscriptFile(const std::string &path, std::string *error = nullptr);
 
 private:
     struct Impl;
