@@ -212,10 +212,7 @@ void Instrument::addFault(Cmd c, Fault f, unsigned nth, unsigned times)
 {
     SIM_LOCK;
     FaultRule r;
-    r.cmd = c;
-    r.skip = nth > 0 ? nth - 1 : 0;
-    r.remaining = times;
-    r.forever = times == 0;
+    r.start(c, nth, times);
     r.fault = std::move(f);
     d_->faults.push_back(std::move(r));
 }
@@ -234,10 +231,7 @@ void Instrument::addTextOn(Cmd c, const std::string &text, std::uint16_t arg, Wh
 {
     SIM_LOCK;
     TextRule r;
-    r.cmd = c;
-    r.skip = nth > 0 ? nth - 1 : 0;
-    r.remaining = times;
-    r.forever = times == 0;
+    r.start(c, nth, times);
     r.text = text;
     r.arg = arg;
     r.when = when;

@@ -51,6 +51,14 @@ struct Rule
     unsigned skip;      // occurrences still to let pass
     unsigned remaining; // applications left (when not forever)
     bool forever;
+    // For the nth occurrence from now on, `times` in a row (0: for ever).
+    void start(Cmd c, unsigned nth, unsigned times)
+    {
+        cmd = c;
+        skip = nth > 0 ? nth - 1 : 0;
+        remaining = times;
+        forever = times == 0;
+    }
     // Counts a matching occurrence: true when the rule applies to it.
     bool step()
     {
