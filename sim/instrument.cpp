@@ -19,7 +19,7 @@ Instrument::Instrument() : d_(std::make_unique<Impl>())
     std::copy(std::begin(caps), std::end(caps), d.dpcd.begin());
     d.dpcd[0x200] = 0x01;                     // SINK_COUNT
     d.dpcd[0x600] = 0x01;                     // SET_POWER: D0
-    d.applyTraining(LinkTraining{{0x0A, 4, 0, 1, 0}}); // trained: 2.7 Gbit/s, 4 lanes
+    d.applyTraining(LinkTraining{{0x0A, 4, 0, 1, 0}, {}}); // trained: 2.7 Gbit/s, 4 lanes
     d.lastRx = Clock::now();
     d.event("instrument ready on " + d.path + (d.trackOpens ? "" : " (port opens not tracked)"));
     d.thread = std::thread([this] { d_->run(); });

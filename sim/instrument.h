@@ -1,6 +1,6 @@
 // sim::Instrument: the simulated DisplayPort source test instrument on a
-// pseudo-terminal: frames, Pendrik's command set, the boot loader and test
-// runs. C++ standard library and POSIX only.
+// pseudo-terminal: frames, Pendrik's and Solvard's command sets, the boot
+// loader and test runs. C++ standard library and POSIX only.
 //
 // Usage in a test:
 //
@@ -41,6 +41,12 @@
 //   gets 71 0B (setStrictLengths(false) accepts it); reads beyond the EDID
 //   store or the 20-bit DPCD space, and a result query before any test start,
 //   get 71 0B. The reasons for refusals appear in the transcript.
+// - Solvard's commands (instrument_solvard.cpp) are answered as well: its
+//   queries from state set with setDeviceType(), setLinkInfo(),
+//   setHdcpStatus(), setAudioStatus() and setAuxThreshold(); its set commands
+//   with ACK, their arguments kept (commandArgs()). CMD_PERFORM_LT takes
+//   Pendrik's 5 bytes or Solvard's 8. A command that arrives while the reply
+//   to an earlier one is still owed is counted (overlapCount()).
 // - Boot-loader steps (frames without frame type): BOOT_DBG_ON
 //   (09) is acknowledged in any mode; BOOT_RESET (20 00) enters the boot
 //   loader and empties the RAM image; BOOT_RAM_WRITE (13 ...) works in the
@@ -105,6 +111,22 @@ enum class Cmd : std::uint16_t {
     CMD_DEVICE_ID_DATA = 0x713F,
     CMD_DPCD_BLOCK_READ = 0x7141,
     CMD_DPCD_BLOCK_WRITE = 0x7142,
+    // Solvard's own commands
+    QUERY_LINK_INFO = 0x7115,
+    QUERY_HDCP_STATUS = 0x7122,
+    CMD_SET_OUTPUT_LEVELS = 0x7123,
+    CMD_SET_OUTPUT_MODE = 0x7124,
+    CMD_SET_HDCP = 0x7125,
+    QUERY_DEVICE_TYPE = 0x7128,
+    QUERY_AUDIO_STATUS = 0x712C,
+    CMD_SET_COLOR_DEPTH = 0x712F,
+    CMD_SET_AUX_LEVEL = 0x7131,
+    CMD_SET_TIMING = 0x7137,
+    CMD_AUX_TEST = 0x7138,
+    CMD_SET_PATTERN = 0x7139,
+    CMD_FLT_POWER_SAVE_ENTRY = 0x713C,
+    CMD_FLT_FAST_LT = 0x713D,
+    CMD_FLT_POWER_SAVE_EXIT = 0x713E,
     QUERY_MLFW_VER1 = 0x00E0, // E0 A2, no frame type
     BOOT_DBG_ON = 0x0009,
     BOOT_RESET = 0x0020,
@@ -284,6 +306,7 @@ struct ColorFormats
 struct LinkTraining
 {
     std::array<std::uint8_t, 5> params; // rate, lanes, skew, scrambling, symbol clock
+    Bytes args;                          // as received: Pendrik's 5 bytes or Solvard's 8
 };
 
 class Instrument
@@ -349,6 +372,28 @@ public:
     unsigned commandCount(Cmd c) const; // since the instrument was created
     unsigned clearLogCount() const { return commandCount(Cmd::CMD_CLEAR_LOG); }
 
+    // --- Solvard's command set (instrument_solvard.cpp) --------------------
+    // QUERY_DEVICE_TYPE answers 71 28 t; 0 (the default) is a source.
+    void setDeviceType(std::uint8_t type);
+    // QUERY_LINK_INFO answers 71 15 and this block (17 bytes as the host
+    // expects, or shorter or longer to test the host). False, and nothing
+    // changed, for a block too long for a frame.
+    bool setLinkInfo(const Bytes &block);
+    Bytes linkInfo() const;
+    static Bytes defaultLinkInfo(); // four lanes at 2.70 Gbps, all done, enhanced framing
+    void setHdcpStatus(std::uint16_t word);          // 71 22 low high; default 0
+    void setAudioStatus(const std::array<std::uint8_t, 13> &block); // default: no input
+    // CMD_AUX_TEST passes (71 38 00) at or above this level in mVpp and fails
+    // (71 38 01) below it; 0, the default, lets every level pass.
+    void setAuxThreshold(std::uint16_t mVpp);
+    std::vector<std::uint16_t> auxTestLevels() const; // the levels tested, in order
+    // The arguments of every accepted occurrence of a command that sets
+    // something (Solvard's set commands, CMD_PERFORM_LT, CMD_AUX_TEST), in order.
+    std::vector<Bytes> commandArgs(Cmd c) const;
+    // Commands that arrived while the reply to an earlier one was still owed
+    // (delayed, or not yet fully written); each is noted in the transcript.
+    unsigned overlapCount() const;
+
     // --- scripting replies ------------------------------------------------
     // A fault for the nth occurrence of the command counted from this call
     // (1 = the next one), for `times` occurrences in a row (0 = for ever).
@@ -361,6 +406,8 @@ public:
     void clearHandler(Cmd c);
 
     // Text frames (FRAME_TYPE_TEXT, the text and one 16-bit argument).
+    // Unsolicited output with a delay goes out at its time: replies to
+    // commands that arrive meanwhile are not held back by it.
     void sendText(const std::string &text, std::uint16_t arg = 0, int delayMs = 0);
     enum class When { BeforeReply, AfterReply };
     // A text frame around the reply of the nth occurrence of a command
@@ -406,10 +453,12 @@ public:
     // Waits for a condition on the transcript (checked at every change).
     bool waitForTranscript(const std::function<bool(const std::vector<TranscriptEntry> &)> &pred,
                            Ms timeout);
-    bool writeTranscript(const std::string &path) const;
+    // Both create the file without following a symbolic link at its place;
+    // false, with the reason in error, when it cannot be opened.
+    bool writeTranscript(const std::string &path, std::string *error = nullptr) const;
     // Writes the transcript so far and every later entry (line by line) to
-    // the file; false when it cannot be opened.
-    bool setTranscriptFile(const std::string &path);
+    // the file.
+    bool setTranscriptFile(const std::string &path, std::string *error = nullptr);
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 // sim::Instrument, Pendrik's command set: the 0x71 commands in firmware mode,
-// test scripts, the log, EDID and DPCD memory, link training.
+// test scripts, the log, EDID and DPCD memory, link training. Codes it does
+// not know go on to Solvard's set (instrument_solvard.cpp).
 #include "sim/instrument_impl.h"
 
 #include <algorithm>
@@ -150,11 +151,14 @@ Reply Instrument::Impl::command(Cmd c, Bytes &args)
         return Reply::ack();
     }
     case Cmd::CMD_PERFORM_LT: {
-        if (!needLen(args, 5, c))
+        // Pendrik sends 5 bytes, Solvard 8; the first five train the link.
+        if (args.size() != 8 && !needLen(args, 5, c))
             return Reply::nack();
         LinkTraining t{};
-        std::copy(args.begin(), args.end(), t.params.begin());
+        std::copy(args.begin(), args.begin() + 5, t.params.begin());
+        t.args = args;
         trainings.push_back(t);
+        setArgs[static_cast<std::uint16_t>(c)].push_back(args);
         applyTraining(t);
         return Reply::ack();
     }
@@ -243,7 +247,7 @@ Reply Instrument::Impl::command(Cmd c, Bytes &args)
         return Reply::ack();
     }
     default:
-        return refuse(cmdName(c) + ": unknown command: refused");
+        return solvardCommand(c, args);
     }
 }
 

@@ -82,7 +82,7 @@ void Instrument::Impl::closeDevice()
 }
 
 void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int extraDelay,
-                               const std::vector<std::size_t> &pieces, int gapMs)
+                               const std::vector<std::size_t> &pieces, int gapMs, std::optional<Cmd> replyTo)
 {
     struct Part
     {
@@ -157,6 +157,7 @@ void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int
         begin = bounds[i];
         if (ch.bytes.empty() && ch.entries.empty())
             continue;
+        ch.replyTo = replyTo;
         lastDue = ch.due;
         out.push_back(std::move(ch));
     }
@@ -168,6 +169,32 @@ void Instrument::Impl::enqueue(const Reply &r, const std::string &faultNote, int
         out.push_back(std::move(ch));
     }
     cv.notify_all();
+}
+
+void Instrument::Impl::schedule(const Reply &r, int delayMs)
+{
+    if (delayMs <= 0) {
+        enqueue(r, {}, 0);
+        return;
+    }
+    timed.emplace(Clock::now() + Ms(delayMs), r);
+    cv.notify_all();
+}
+
+void Instrument::Impl::releaseTimed(Clock::time_point now)
+{
+    while (!timed.empty() && timed.begin()->first <= now) {
+        enqueue(timed.begin()->second, {}, 0);
+        timed.erase(timed.begin());
+    }
+}
+
+std::optional<Cmd> Instrument::Impl::owedReply() const
+{
+    for (const auto &ch : out)
+        if (ch.replyTo && ch.written < ch.bytes.size())
+            return ch.replyTo;
+    return std::nullopt;
 }
 
 void Instrument::Impl::flushOutput(Clock::time_point now)
@@ -236,6 +263,7 @@ void Instrument::Impl::doHangUp(const std::string &why)
     if (hung)
         return;
     dropQueuedOutput("hang-up");
+    timed.clear();
     closeFd(master);
     closeFd(slave);
     closeFd(ino);
@@ -416,6 +444,11 @@ void Instrument::Impl::handleFrame(std::unique_lock<std::mutex> &lk, const Bytes
     record(std::move(e));
     if (!c)
         return;
+    if (const auto owed = owedReply()) {
+        ++overlaps;
+        event("overlap: " + cmdName(*c) + " arrived while the reply to " + cmdName(*owed) +
+              " was still owed");
+    }
     if (*c == Cmd::BOOT_FLASH_WRITE && payload.size() == 1 && mode != Mode::Firmware) {
         inFlashBlock = true;
         flashFrame = payload;
@@ -439,6 +472,10 @@ void Instrument::Impl::run()
         }
         if (parser.held() > 0 || inFlashBlock) {
             auto d = lastRx + kInterByte;
+            deadline = deadline ? std::min(*deadline, d) : d;
+        }
+        if (!timed.empty()) {
+            auto d = timed.begin()->first;
             deadline = deadline ? std::min(*deadline, d) : d;
         }
         int timeout = -1;
@@ -487,6 +524,7 @@ void Instrument::Impl::run()
             processInput(lk, now);
             if (stop)
                 break;
+            releaseTimed(Clock::now());
             flushOutput(Clock::now());
         }
     }

@@ -124,7 +124,7 @@ void Instrument::Impl::dispatch(std::unique_lock<std::mutex> &lk, Cmd c, const B
             event("no reply to " + cmdName(c) + ":" + note);
         return;
     }
-    enqueue(r, note, delay, pieces, gap);
+    enqueue(r, note, delay, pieces, gap, c);
 }
 
 void Instrument::Impl::applyFault(Reply &r, const Fault &f, Cmd c, std::string &note,
@@ -205,17 +205,14 @@ void Instrument::Impl::enqueueText(const std::string &text, std::uint16_t arg, i
 {
     Reply r;
     r.text(text, arg);
-    enqueue(r, {}, delay);
+    schedule(r, delay);
 }
 
 void Instrument::addFault(Cmd c, Fault f, unsigned nth, unsigned times)
 {
     SIM_LOCK;
     FaultRule r;
-    r.cmd = c;
-    r.skip = nth > 0 ? nth - 1 : 0;
-    r.remaining = times;
-    r.forever = times == 0;
+    r.start(c, nth, times);
     r.fault = std::move(f);
     d_->faults.push_back(std::move(r));
 }
@@ -234,10 +231,7 @@ void Instrument::addTextOn(Cmd c, const std::string &text, std::uint16_t arg, Wh
 {
     SIM_LOCK;
     TextRule r;
-    r.cmd = c;
-    r.skip = nth > 0 ? nth - 1 : 0;
-    r.remaining = times;
-    r.forever = times == 0;
+    r.start(c, nth, times);
     r.text = text;
     r.arg = arg;
     r.when = when;
@@ -246,13 +240,13 @@ void Instrument::addTextOn(Cmd c, const std::string &text, std::uint16_t arg, Wh
 void Instrument::sendFrame(const Bytes &payload, int delayMs)
 {
     SIM_LOCK;
-    d_->enqueue(Reply::frame(payload), {}, delayMs);
+    d_->schedule(Reply::frame(payload), delayMs);
     d_->wake();
 }
 void Instrument::sendRaw(const Bytes &bytes, int delayMs)
 {
     SIM_LOCK;
-    d_->enqueue(Reply::raw(bytes), {}, delayMs);
+    d_->schedule(Reply::raw(bytes), delayMs);
     d_->wake();
 }
 

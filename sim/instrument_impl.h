@@ -51,6 +51,14 @@ struct Rule
     unsigned skip;      // occurrences still to let pass
     unsigned remaining; // applications left (when not forever)
     bool forever;
+    // For the nth occurrence from now on, `times` in a row (0: for ever).
+    void start(Cmd c, unsigned nth, unsigned times)
+    {
+        cmd = c;
+        skip = nth > 0 ? nth - 1 : 0;
+        remaining = times;
+        forever = times == 0;
+    }
     // Counts a matching occurrence: true when the rule applies to it.
     bool step()
     {
@@ -80,6 +88,7 @@ struct OutChunk
     Bytes bytes;
     std::size_t written = 0;
     std::vector<TranscriptEntry> entries; // recorded when the chunk starts
+    std::optional<Cmd> replyTo;           // the command this chunk answers
     bool hangUp = false;
     bool started = false;
 };
@@ -116,6 +125,9 @@ struct Instrument::Impl
     // output
     std::deque<OutChunk> out;
     Clock::time_point lastDue;
+    // Unsolicited output waiting for its time. It joins the queue only then,
+    // so it never holds back a reply queued before its time comes.
+    std::multimap<Clock::time_point, Reply> timed;
 
     // instrument state
     std::string version = "339";
@@ -154,6 +166,16 @@ struct Instrument::Impl
     unsigned flashOk = 0;
     unsigned flashBad = 0;
 
+    // Solvard's state
+    std::uint8_t deviceType = 0;
+    Bytes linkInfo = defaultLinkInfo();
+    std::uint16_t hdcp = 0;
+    std::array<std::uint8_t, 13> audio{};
+    std::uint16_t auxThreshold = 0;
+    std::vector<std::uint16_t> auxLevels;
+    std::map<std::uint16_t, std::vector<Bytes>> setArgs;
+    unsigned overlaps = 0;
+
     // transcript
     std::vector<TranscriptEntry> transcript;
     std::size_t hostFrames = 0;
@@ -173,7 +195,13 @@ struct Instrument::Impl
     // Queues a reply (or unsolicited output) for the wire. `extraDelay` comes
     // before it; chunks never overtake what was queued earlier.
     void enqueue(const Reply &r, const std::string &faultNote, int extraDelay,
-                 const std::vector<std::size_t> &pieces = {}, int gapMs = 0);
+                 const std::vector<std::size_t> &pieces = {}, int gapMs = 0,
+                 std::optional<Cmd> replyTo = std::nullopt);
+    // The command whose reply is queued and not yet fully written, if any.
+    std::optional<Cmd> owedReply() const;
+    // Unsolicited output `delayMs` from now (at once when 0).
+    void schedule(const Reply &r, int delayMs);
+    void releaseTimed(Clock::time_point now);
     void flushOutput(Clock::time_point now);
     void dropQueuedOutput(const char *why);
     void doHangUp(const std::string &why);
@@ -198,6 +226,9 @@ struct Instrument::Impl
     Reply command(Cmd c, Bytes &args);
     void appendLogBytes(const Bytes &b);
     void applyTraining(const LinkTraining &t);
+
+    // --- Solvard's command set (instrument_solvard.cpp) ---
+    Reply solvardCommand(Cmd c, Bytes &args);
 
     // --- boot loader (instrument_boot_loader.cpp) ---
     Reply untypedFrame(Cmd c, const Bytes &p, const Bytes &block);

@@ -1,7 +1,8 @@
 // instrument-sim: a simulated instrument on a pseudo-terminal, for trying
-// Pendrik and Solvard without an instrument. Prints the device path and
-// serves until SIGINT or SIGTERM.
+// Pendrik and Solvard without an instrument. Prints the device path (or its
+// stable link) and serves until SIGINT or SIGTERM.
 #include "sim/instrument.h"
+#include "sim/program_files.h"
 #include "sim/scenario.h"
 
 #include <cerrno>
@@ -16,32 +17,23 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: instrument-sim [--path-file FILE] [--scenario FILE] [--transcript FILE] [--quiet]\n"
+    "Usage: instrument-sim [--link] [--path-file FILE] [--scenario FILE] [--transcript FILE] [--quiet]\n"
     "\n"
     "Starts a simulated instrument on a pseudo-terminal, prints its device path\n"
     "on standard output and serves until SIGINT or SIGTERM.\n"
     "\n"
-    "  --path-file FILE   also write the device path to FILE\n"
+    "  --link             keep a link to the device that stays the same from run to\n"
+    "                     run ($XDG_RUNTIME_DIR/korvane/instrument-sim, or\n"
+    "                     korvane-<uid>/instrument-sim in the temporary folder),\n"
+    "                     removed on exit; the link is printed instead of the device\n"
+    "  --path-file FILE   also write the printed path to FILE\n"
     "  --scenario FILE    script the instrument (format: sim/scenario.h, or\n"
     "                     the README's section on the simulated instrument)\n"
     "  --transcript FILE  write every frame sent and received to FILE as it happens\n"
     "  --quiet            no messages on standard error\n"
     "\n"
+    "Files are never written through a symbolic link.\n"
     "Offer the device to the programs with KORVANE_EXTRA_PORTS=\"Simulated instrument=PATH\".\n";
-
-bool writePathFile(const std::string &file, const std::string &path)
-{
-    const std::string tmp = file + ".tmp";
-    std::FILE *f = std::fopen(tmp.c_str(), "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs(path.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -49,6 +41,7 @@ int main(int argc, char **argv)
 {
     std::string pathFile, scenario, transcript;
     bool quiet = false;
+    bool link = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string &dst) {
@@ -66,6 +59,8 @@ int main(int argc, char **argv)
             value(transcript);
         else if (a == "--quiet")
             quiet = true;
+        else if (a == "--link")
+            link = true;
         else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -90,27 +85,40 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "instrument-sim: %s\n", e.what());
         return 1;
     }
-    if (!transcript.empty() && !inst->setTranscriptFile(transcript)) {
-        std::fprintf(stderr, "instrument-sim: cannot write the transcript '%s': %s\n", transcript.c_str(),
-                     std::strerror(errno));
+    std::string err;
+    if (!transcript.empty() && !inst->setTranscriptFile(transcript, &err)) {
+        std::fprintf(stderr, "instrument-sim: cannot write the transcript: %s\n", err.c_str());
         return 1;
     }
     if (!scenario.empty()) {
-        std::string err;
         if (!sim::applyScenarioFile(*inst, scenario, &err)) {
             std::fprintf(stderr, "instrument-sim: %s: %s\n", scenario.c_str(), err.c_str());
             return 2;
         }
     }
-    const std::string &path = inst->devicePath();
-    if (!pathFile.empty() && !writePathFile(pathFile, path)) {
-        std::fprintf(stderr, "instrument-sim: cannot write '%s': %s\n", pathFile.c_str(), std::strerror(errno));
+    const std::string &device = inst->devicePath();
+    sim::DeviceLink deviceLink;
+    if (link) {
+        const std::string folder = sim::privateFolder(&err);
+        if (folder.empty() || !deviceLink.create(folder, "instrument-sim", device, &err)) {
+            std::fprintf(stderr, "instrument-sim: no stable link: %s\n", err.c_str());
+            return 1;
+        }
+    }
+    const std::string path = link ? deviceLink.path() : device;
+    if (!pathFile.empty() && !sim::writeFileNoFollow(pathFile, path + "\n", &err)) {
+        std::fprintf(stderr, "instrument-sim: cannot write the path file: %s\n", err.c_str());
         return 1;
     }
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
-    if (!quiet)
-        std::fprintf(stderr, "instrument-sim: simulated instrument on %s; stop it with Ctrl-C\n", path.c_str());
+    if (!quiet) {
+        if (link)
+            std::fprintf(stderr, "instrument-sim: simulated instrument on %s (%s); stop it with Ctrl-C\n",
+                         path.c_str(), device.c_str());
+        else
+            std::fprintf(stderr, "instrument-sim: simulated instrument on %s; stop it with Ctrl-C\n", path.c_str());
+    }
 
     int sig = 0;
     while (sigwait(&sigs, &sig) != 0) {

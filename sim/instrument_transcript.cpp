@@ -1,6 +1,7 @@
 // sim::Instrument, the transcript: every frame, unframed byte run and port
 // event with its time, kept in memory and optionally written to a file.
 #include "sim/instrument_impl.h"
+#include "sim/program_files.h"
 
 #include <cstdio>
 
@@ -94,7 +95,7 @@ bool Instrument::waitForCommand(Cmd c, unsigned count, Ms timeout)
 bool Instrument::waitUntilSent(Ms timeout)
 {
     std::unique_lock<std::mutex> lk(d_->m);
-    return d_->cv.wait_for(lk, timeout, [&] { return d_->out.empty(); });
+    return d_->cv.wait_for(lk, timeout, [&] { return d_->out.empty() && d_->timed.empty(); });
 }
 bool Instrument::waitForClientOpen(bool open, Ms timeout)
 {
@@ -108,10 +109,10 @@ bool Instrument::waitForTranscript(const std::function<bool(const std::vector<Tr
     return d_->cv.wait_for(lk, timeout, [&] { return pred(d_->transcript); });
 }
 
-bool Instrument::writeTranscript(const std::string &path) const
+bool Instrument::writeTranscript(const std::string &path, std::string *error) const
 {
     std::vector<TranscriptEntry> t = transcript();
-    std::FILE *f = std::fopen(path.c_str(), "w");
+    std::FILE *f = openNoFollow(path, error);
     if (!f)
         return false;
     for (const auto &e : t) {
@@ -121,9 +122,9 @@ bool Instrument::writeTranscript(const std::string &path) const
     return std::fclose(f) == 0;
 }
 
-bool Instrument::setTranscriptFile(const std::string &path)
+bool Instrument::setTranscriptFile(const std::string &path, std::string *error)
 {
-    std::FILE *f = std::fopen(path.c_str(), "w");
+    std::FILE *f = openNoFollow(path, error);
     if (!f)
         return false;
     SIM_LOCK;

@@ -235,18 +235,14 @@ Bytes readFile(const std::string &path)
 
 std::optional<Cmd> cmdFromName(const std::string &name)
 {
-    static const Cmd all[] = {
-        Cmd::CMD_START_TEST,  Cmd::QUERY_TEST_RESULT, Cmd::QUERY_LOG_SIZE,    Cmd::QUERY_LOG_DATA,
-        Cmd::CMD_CLEAR_LOG,   Cmd::QUERY_EDID,        Cmd::CMD_WRITE_EDID,    Cmd::CMD_PERFORM_LT,
-        Cmd::QUERY_LINK_STATUS, Cmd::CMD_DPCD_READ,   Cmd::CMD_DPCD_WRITE,    Cmd::QUERY_FW_VER1,
-        Cmd::CMD_GUI_RESULT,  Cmd::CMD_COLORIMETRY1,  Cmd::CMD_DEVICE_ID_DATA, Cmd::CMD_DPCD_BLOCK_READ,
-        Cmd::CMD_DPCD_BLOCK_WRITE, Cmd::QUERY_MLFW_VER1, Cmd::BOOT_DBG_ON,    Cmd::BOOT_RESET,
-        Cmd::BOOT_RAM_WRITE,  Cmd::BOOT_RUN_CODE,     Cmd::BOOT_ERASE,        Cmd::BOOT_FLASH_WRITE,
-        Cmd::ANY,
-    };
-    for (Cmd c : all)
-        if (cmdName(c) == name)
-            return c;
+    if (name == cmdName(Cmd::ANY))
+        return Cmd::ANY;
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+        const auto b = static_cast<std::uint8_t>(code);
+        for (Cmd c : {typedCmd(b), untypedCmd(b)})
+            if (cmdName(c) == name)
+                return c;
+    }
     char *end = nullptr;
     const unsigned long v = std::strtoul(name.c_str(), &end, 0);
     if (!name.empty() && *end == '\0' && (v <= 0xFF || (v >= 0x7100 && v <= 0x71FF)))
@@ -361,6 +357,25 @@ bool applyScenario(Instrument &inst, std::istream &in, std::string *error, const
                 if (w[1] != "ok" && w[1] != "fail")
                     throw BadLine("link-training is ok or fail");
                 inst.setLinkTrainingSucceeds(w[1] == "ok");
+            } else if (d == "device-type") {
+                needArgs(1);
+                inst.setDeviceType(static_cast<std::uint8_t>(number(w[1], 0, 255)));
+            } else if (d == "link-info") {
+                if (!inst.setLinkInfo(hexBytes(rest(1))))
+                    throw BadLine("the link information does not fit in a frame");
+            } else if (d == "hdcp-status") {
+                needArgs(1);
+                inst.setHdcpStatus(static_cast<std::uint16_t>(number(w[1], 0, 0xFFFF)));
+            } else if (d == "audio-status") {
+                const Bytes b = hexBytes(rest(1));
+                if (b.size() != 13)
+                    throw BadLine("the audio status has 13 bytes");
+                std::array<std::uint8_t, 13> a{};
+                std::copy(b.begin(), b.end(), a.begin());
+                inst.setAudioStatus(a);
+            } else if (d == "aux-threshold") {
+                needArgs(1);
+                inst.setAuxThreshold(static_cast<std::uint16_t>(number(w[1], 0, 0xFFFF)));
             } else if (d == "log-capacity") {
                 needArgs(1);
                 inst.setLogCapacity(static_cast<std::size_t>(number(w[1], 0, 0xFFFF)));

@@ -21,6 +21,13 @@
 //   link-status <hex>                  the 28-byte link status
 //   link-training ok|fail
 //   log-capacity <bytes>
+//   device-type <n>                    QUERY_DEVICE_TYPE's answer (0 a source, 1 a sink)
+//   link-info <hex>                    QUERY_LINK_INFO's block (17 bytes, or fewer to
+//                                      test the host; at most 251)
+//   hdcp-status <word>                 QUERY_HDCP_STATUS's word (0x00FF authenticated,
+//                                      0x0100 CP required, ... 0x1000 generic error)
+//   audio-status <hex>                 QUERY_AUDIO_STATUS's 13 bytes
+//   aux-threshold <mVpp>               CMD_AUX_TEST passes at or above this level
 //   test <id> <result> [options] [: message]
 //                                      adds a result to the script of test <id>
 //   default-test <result> [options] [: message]

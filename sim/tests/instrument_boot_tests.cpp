@@ -3,17 +3,7 @@
 #include "sim/tests/sim_test_support.h"
 
 using namespace std::chrono_literals;
-using simtest::Bytes;
-using simtest::cmd;
-using simtest::cmdv;
-using simtest::frame;
-using simtest::kAck;
-using simtest::kNack;
-using simtest::payload;
-using simtest::Q;
-using simtest::RawClient;
-using simtest::SimInstrument;
-using simtest::validFrame;
+using namespace simtest;
 
 // --- boot loader ------------------------------------------------------------------------
 

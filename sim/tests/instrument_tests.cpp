@@ -12,17 +12,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using simtest::Bytes;
-using simtest::cmd;
-using simtest::cmdv;
-using simtest::frame;
-using simtest::kAck;
-using simtest::kNack;
-using simtest::payload;
-using simtest::Q;
-using simtest::RawClient;
-using simtest::SimInstrument;
-using simtest::validFrame;
+using namespace simtest;
 
 // --- smoke ------------------------------------------------------------------
 

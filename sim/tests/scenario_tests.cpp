@@ -1,24 +1,18 @@
-// Scenario files (sim/scenario.h) and the program instrument-sim.
+// Scenario files (sim/scenario.h).
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "sim/tests/raw_client.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
 
 using namespace std::chrono_literals;
 using simtest::Bytes;
 using simtest::frame;
 using simtest::payload;
 using simtest::RawClient;
-
-extern char **environ;
 
 namespace {
 
@@ -41,14 +35,6 @@ Bytes startFrame(std::uint8_t id)
     Bytes p{Q, 0x10, id};
     p.resize(20, 0);
     return frame(p);
-}
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 } // namespace
@@ -158,6 +144,19 @@ TEST(SimScenario, FaultsAndTexts)
     EXPECT_EQ(c.read(5, 3s), (Bytes{0x55, 0xAA, 0x03, 0x0C, 0xF1}));
 }
 
+TEST(SimScenario, TimedTextDoesNotHoldBackReplies)
+{
+    sim::Instrument inst;
+    applyText(inst, "text 800 arg=3 : Lane %d ready\n");
+    const auto t0 = simtest::Clock::now();
+    RawClient c(inst.devicePath());
+    // The reply comes before the text, whose time has not come yet.
+    EXPECT_EQ(payload(c.transact(frame({Q, 0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
+    EXPECT_EQ(payload(c.transact(frame({Q, 0x28}))), (Bytes{Q, 0x28, 0}));
+    EXPECT_EQ(payload(c.readFrame(5s)), sim::wire::textPayload("Lane %d ready", 3));
+    EXPECT_GE(simtest::Clock::now() - t0, 750ms);
+}
+
 TEST(SimScenario, ErrorsNameTheLine)
 {
     sim::Instrument inst;
@@ -209,127 +208,4 @@ TEST(SimScenario, TheDemoScenarioApplies)
     Bytes first = payload(c.readFrame());
     EXPECT_EQ(first, sim::wire::textPayload("Test step %d running", 1));
     EXPECT_EQ(payload(c.readFrame())[2], 3); // test 6 times out
-}
-
-// --- the program ------------------------------------------------------------------
-
-namespace {
-
-struct Program
-{
-    pid_t pid = -1;
-    int out = -1;
-
-    explicit Program(std::vector<std::string> args)
-    {
-        int p[2];
-        if (::pipe(p) != 0)
-            return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-        posix_spawn_file_actions_addclose(&fa, p[0]);
-        std::vector<char *> argv;
-        std::string prog = KV_INSTRUMENT_SIM;
-        argv.push_back(prog.data());
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(p[1]);
-        out = p[0];
-    }
-    ~Program()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            ::close(out);
-    }
-    std::string readLine(std::chrono::milliseconds timeout)
-    {
-        std::string line;
-        const auto end = simtest::Clock::now() + timeout;
-        while (simtest::Clock::now() < end) {
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char ch;
-            if (::read(out, &ch, 1) != 1)
-                break;
-            if (ch == '\n')
-                return line;
-            line.push_back(ch);
-        }
-        return line;
-    }
-    int stop(int sig)
-    {
-        ::kill(pid, sig);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
-} // namespace
-
-TEST(SimProgram, PrintsThePathServesAndStops)
-{
-    const std::string dir = ::testing::TempDir();
-    const std::string pathFile = dir + "sim_program_path.txt";
-    const std::string scenario = dir + "sim_program.scenario";
-    const std::string transcript = dir + "sim_program_transcript.txt";
-    std::remove(pathFile.c_str());
-    {
-        std::ofstream f(scenario);
-        f << "version 412\n";
-    }
-    Program prog({"--path-file", pathFile, "--scenario", scenario, "--transcript", transcript, "--quiet"});
-    ASSERT_GT(prog.pid, 0);
-    const std::string path = prog.readLine(10s);
-    ASSERT_FALSE(path.empty());
-    EXPECT_EQ(slurp(pathFile), path + "\n");
-    {
-        RawClient c(path);
-        ASSERT_TRUE(c.ok());
-        EXPECT_EQ(payload(c.transact(frame({Q, 0x1C}))), (Bytes{Q, 0x1C, '4', '1', '2'}));
-    }
-    EXPECT_EQ(prog.stop(SIGTERM), 0);
-    const std::string t = slurp(transcript);
-    EXPECT_NE(t.find("host->inst  frame  04 71 1C 6F  ; QUERY_FW_VER1"), std::string::npos) << t;
-    EXPECT_NE(t.find("reply QUERY_FW_VER1"), std::string::npos);
-    std::remove(pathFile.c_str());
-    std::remove(scenario.c_str());
-    std::remove(transcript.c_str());
-}
-
-TEST(SimProgram, StopsOnSigint)
-{
-    Program prog({"--quiet"});
-    ASSERT_GT(prog.pid, 0);
-    ASSERT_FALSE(prog.readLine(10s).empty());
-    EXPECT_EQ(prog.stop(SIGINT), 0);
-}
-
-TEST(SimProgram, RefusesABadScenario)
-{
-    const std::string scenario = ::testing::TempDir() + "sim_program_bad.scenario";
-    {
-        std::ofstream f(scenario);
-        f << "version 412\nbogus\n";
-    }
-    Program prog({"--scenario", scenario, "--quiet"});
-    ASSERT_GT(prog.pid, 0);
-    int status = 0;
-    ::waitpid(prog.pid, &status, 0);
-    prog.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    std::remove(scenario.c_str());
 }
