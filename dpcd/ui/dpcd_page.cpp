@@ -64,6 +64,9 @@ DpcdPage::DpcdPage(kv::Prompter &prompter, int initialDecoderItem, QWidget *pare
     CB_DPCD_DecoderMode->addItems({QStringLiteral("1.1"), QStringLiteral("1.2 + DETAILED_CAP_INFO_AVAIL = 0"),
                                    QStringLiteral("1.2 + DETAILED_CAP_INFO_AVAIL = 1")});
     CB_DPCD_DecoderMode->setCurrentIndex(initialDecoderItem);
+    // The long item texts must not widen the page; the list shows them whole.
+    CB_DPCD_DecoderMode->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CB_DPCD_DecoderMode->setMinimumContentsLength(16);
     M_DPCD_Decode = new QPlainTextEdit(this);
     M_DPCD_Decode->setObjectName(QStringLiteral("M_DPCD_Decode"));
     M_DPCD_Decode->setReadOnly(true);
@@ -109,7 +112,8 @@ QWidget *DpcdPage::BuildSide(int tag, DpcdRange &range)
     auto *refresh = Tagged(new QPushButton(QStringLiteral("Refresh"), side), a ? "BTN_DPCD_RefreshA" : "BTN_DPCD_RefreshB", tag);
     auto *write = Tagged(new QPushButton(QStringLiteral("Write Changes"), side), a ? "BTN_DPCD_WriteA" : "BTN_DPCD_WriteB", tag);
     for (QLineEdit *edit : {start, end}) {
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+        // Room for the six digits a range in the DPCD space needs.
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8);
         edit->installEventFilter(this);
     }
 
