@@ -1,14 +1,12 @@
 #include "dpcd/dpcd_registers.h"
 
+#include "dpcd/dpcd_fields.h"
 #include "platform/c_format.h"
+
+using DpcdFields::InRange;
 
 namespace {
 constexpr DpcdAddressPair kEnd = {0, -1};
-
-bool InRange(int32_t address, int32_t low, int32_t high)
-{
-    return address >= low && address <= high;
-}
 
 const char kReservedAddress[] = "   Warning: Reserved address";
 const char kWriteReadOnly[] = "   ERROR: Write READ ONLY register";
