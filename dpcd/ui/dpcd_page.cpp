@@ -39,9 +39,9 @@ bool IsExit(const QFocusEvent *event)
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
-bool IsEnter(const QKeyEvent *event)
+bool IsEnter(int key)
 {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -299,6 +299,31 @@ void DpcdPage::DpcdViewFocus(UHexEdit *view, bool focused)
     view->SetSelectionFrame(true);
 }
 
+bool DpcdPage::ED_DPCD_RangeStartAKeyPress(QObject *Sender, int key)
+{
+    if (!IsEnter(key))
+        return false;
+    ED_DPCD_RangeEndA->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool DpcdPage::ED_DPCD_RangeStartBKeyPress(QObject *Sender, int key)
+{
+    if (!IsEnter(key))
+        return false;
+    ED_DPCD_RangeEndB->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool DpcdPage::ED_DPCD_RangeEndKeyPress(QObject *Sender, int key)
+{
+    if (!IsEnter(key))
+        return false;
+    RangeLen(Sender);
+    DPCD_Refresh(Sender);
+    return true;
+}
+
 bool DpcdPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
@@ -311,14 +336,13 @@ bool DpcdPage::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(
             this, [this, edit, isStart] { isStart ? RangeChange(edit) : RangeLen(edit); },
             Qt::QueuedConnection);
-    } else if (event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent *>(event))) {
-        if (isStart) {
-            (edit == ED_DPCD_RangeStartA ? ED_DPCD_RangeEndA : ED_DPCD_RangeEndB)->setFocus(Qt::TabFocusReason);
-        } else {
-            RangeLen(edit);
-            DPCD_Refresh(edit);
-        }
-        return true;
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (edit == ED_DPCD_RangeStartA)
+            return ED_DPCD_RangeStartAKeyPress(edit, key);
+        if (edit == ED_DPCD_RangeStartB)
+            return ED_DPCD_RangeStartBKeyPress(edit, key);
+        return ED_DPCD_RangeEndKeyPress(edit, key);
     }
     return QWidget::eventFilter(watched, event);
 }

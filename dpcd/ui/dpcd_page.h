@@ -49,6 +49,10 @@ public:
     // Handlers; the side is the Sender's "Tag" property (1: A, else B).
     void RangeChange(QObject *Sender);
     void RangeLen(QObject *Sender);
+    // Key handlers of the range edits; true when the key was used (Enter).
+    bool ED_DPCD_RangeStartAKeyPress(QObject *Sender, int key);
+    bool ED_DPCD_RangeStartBKeyPress(QObject *Sender, int key);
+    bool ED_DPCD_RangeEndKeyPress(QObject *Sender, int key);
     void DPCD_Refresh(QObject *Sender);
     void DPCD_WriteChanges(QObject *Sender);
     void DPCD_ReferenceLock(QObject *Sender);
