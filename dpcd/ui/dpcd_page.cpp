@@ -179,36 +179,31 @@ void DpcdPage::RefuseEntry(QLineEdit *edit)
     edit->setFocus(Qt::OtherFocusReason);
 }
 
-void DpcdPage::RangeChange(QObject *Sender)
+void DpcdPage::TakeEntry(QObject *Sender, int32_t DpcdRange::*field)
 {
     auto *edit = qobject_cast<QLineEdit *>(Sender);
     if (!edit)
         return;
     DpcdRange &range = RangeOf(Sender);
     try {
-        const int32_t start = DpcdParseHex(edit->text());
-        if (!DpcdRangeFits(start, range.Length))
+        DpcdRange entered = range;
+        entered.*field = DpcdParseHex(edit->text());
+        if (!DpcdRangeFits(entered.Start, entered.Length))
             throw DpcdHexError();
-        range.Start = start;
+        range.*field = entered.*field;
     } catch (const DpcdHexError &) {
         RefuseEntry(edit);
     }
 }
 
+void DpcdPage::RangeChange(QObject *Sender)
+{
+    TakeEntry(Sender, &DpcdRange::Start);
+}
+
 void DpcdPage::RangeLen(QObject *Sender)
 {
-    auto *edit = qobject_cast<QLineEdit *>(Sender);
-    if (!edit)
-        return;
-    DpcdRange &range = RangeOf(Sender);
-    try {
-        const int32_t length = DpcdParseHex(edit->text());
-        if (!DpcdRangeFits(range.Start, length))
-            throw DpcdHexError();
-        range.Length = length;
-    } catch (const DpcdHexError &) {
-        RefuseEntry(edit);
-    }
+    TakeEntry(Sender, &DpcdRange::Length);
 }
 
 template <typename Call> void DpcdPage::Guarded(Call call, bool readFailed)

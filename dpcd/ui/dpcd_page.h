@@ -102,6 +102,9 @@ private:
     void SetDecoderItem(int index);
     // Runs a transport call; an escaping error is shown in an error box.
     template <typename Call> void Guarded(Call call, bool readFailed);
+    // Start or Length of the Sender's side from its edit, when the range
+    // still fits the DPCD space; otherwise the error box.
+    void TakeEntry(QObject *Sender, int32_t DpcdRange::*field);
     // Shows the error box and puts the focus back into the edit.
     void RefuseEntry(QLineEdit *edit);
 
