@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "dpcd/dpcd_fields.h"
 #include "dpcd/dpcd_registers.h"
 #include "dpcd/dpcd_titles.h"
 #include "platform/c_format.h"
@@ -244,11 +245,6 @@ static_assert(std::is_sorted(std::begin(kRegisters12), std::end(kRegisters12),
                              }),
               "register titles must stay sorted by address");
 
-bool InRange(int32_t address, int32_t low, int32_t high)
-{
-    return address >= low && address <= high;
-}
-
 // Title of one numbered slot or message-box offset.
 std::string Numbered(const char *prefix, const char *suffix, int number, int32_t address)
 {
@@ -277,6 +273,7 @@ std::string DpcdTitles::UnhandledTitle(int32_t address)
 std::string DPCD_Registers::GetRegisterTitle12(int32_t a) const
 {
     using namespace DpcdTitles;
+    using DpcdFields::InRange;
     if (IsInRangeList(ReservedTitleRanges12, a))
         return Titled("RESERVED (reads zero)", a);
     if (InRange(a, 0x030, 0x03F))

@@ -1,20 +1,10 @@
 // The HDCP register block: the same titles and field lines in both maps.
+#include "dpcd/dpcd_fields.h"
 #include "dpcd/dpcd_registers.h"
+#include "dpcd/dpcd_titles.h"
 #include "platform/c_format.h"
 
-namespace {
-bool InRange(int32_t address, int32_t low, int32_t high)
-{
-    return address >= low && address <= high;
-}
-
-const char kReservedBits[] = "\r\n   Invalid - Reserved bits should be zero";
-
-int Bit(uint8_t v, int n)
-{
-    return (v >> n) & 1;
-}
-} // namespace
+using namespace DpcdFields;
 
 bool DPCD_Registers::IsHdcpFieldAddress(int32_t address)
 {
@@ -40,20 +30,14 @@ std::string DPCD_Registers::HdcpFieldText(int32_t a, uint8_t v)
         return kv::formatC("   Index %d (0-7)", a - 0x6800C);
     if (InRange(a, 0x68014, 0x68027))
         return kv::formatC("   Index %d (0-3)", (a - 0x68014) % 4);
-    if (a == 0x68028) {
-        std::string s = kv::formatC("   REPEATER = %d\r\n   HDCP_CAPABLE = %d", Bit(v, 1), Bit(v, 0));
-        if (v & 0xFC)
-            s += kReservedBits;
-        return s;
-    }
-    if (a == 0x68029) {
-        std::string s = kv::formatC(
-            "   LINK_INTEGRITY_FAILURE = %d\r\n   R0'_AVAILABLE = %d\r\n   READY = %d",
-            Bit(v, 2), Bit(v, 1), Bit(v, 0));
-        if (v & 0xF8)
-            s += kReservedBits;
-        return s;
-    }
+    if (a == 0x68028)
+        return WithReservedNote(
+            kv::formatC("   REPEATER = %d\r\n   HDCP_CAPABLE = %d", Bit(v, 1), Bit(v, 0)), v, 0xFC);
+    if (a == 0x68029)
+        return WithReservedNote(
+            kv::formatC("   LINK_INTEGRITY_FAILURE = %d\r\n   R0'_AVAILABLE = %d\r\n   READY = %d",
+                        Bit(v, 2), Bit(v, 1), Bit(v, 0)),
+            v, 0xF8);
     if (a == 0x6802A)
         return kv::formatC("   DEVICE_COUNT = %d\r\n   MAX_DEVS_EXCEEDED = %d", v & 0x7F, Bit(v, 7));
     if (a == 0x6802B)
@@ -100,5 +84,5 @@ std::string DPCD_Registers::HdcpTitle(int32_t a)
         name = "RESERVED (HDCP specification)";
     else
         return {};
-    return kv::formatC("%s\r\n0x%.5x", name, static_cast<unsigned>(a));
+    return DpcdTitles::Titled(name, a);
 }

@@ -1,14 +1,12 @@
 #include "dpcd/dpcd_registers.h"
 
+#include "dpcd/dpcd_fields.h"
 #include "platform/c_format.h"
 
-namespace {
-constexpr DpcdRange kEnd = {0, -1};
+using DpcdFields::InRange;
 
-bool InRange(int32_t address, int32_t low, int32_t high)
-{
-    return address >= low && address <= high;
-}
+namespace {
+constexpr DpcdAddressPair kEnd = {0, -1};
 
 const char kReservedAddress[] = "   Warning: Reserved address";
 const char kWriteReadOnly[] = "   ERROR: Write READ ONLY register";
@@ -23,14 +21,14 @@ bool IsWritable11(int32_t a)
 }
 } // namespace
 
-const DpcdRange DPCD_Registers::ReservedRanges12[] = {
+const DpcdAddressPair DPCD_Registers::ReservedRanges12[] = {
     {0x010, 0x01F},     {0x02E, 0x02F},   {0x040, 0x053},   {0x05A, 0x07F},
     {0x115, 0x117},     {0x119, 0x11F},   {0x126, 0x153},   {0x15A, 0x19F},
     {0x1A2, 0x1BF},     {0x1C3, 0x1FF},   {0x20D, 0x20F},   {0x21A, 0x21F},
     {0x283, 0x2BF},     {0x601, 0x6FF},   {0x800, 0xFFF},   {0x2006, 0x200B},
     {0x2010, 0x67FFF},  {0x68101, 0xFFFFF}, kEnd};
 
-const DpcdRange DPCD_Registers::ReadOnlyRanges12[] = {
+const DpcdAddressPair DPCD_Registers::ReadOnlyRanges12[] = {
     {0x000, 0x00F},   {0x020, 0x02D},   {0x054, 0x059},     {0x080, 0x08F},
     {0x200, 0x200},   {0x202, 0x20E},   {0x210, 0x219},     {0x220, 0x234},
     {0x240, 0x246},   {0x248, 0x24B},   {0x250, 0x259},     {0x271, 0x27A},
@@ -40,18 +38,18 @@ const DpcdRange DPCD_Registers::ReadOnlyRanges12[] = {
 
 // The reserved addresses without the tail above the HDCP block, which has
 // titles of its own.
-const DpcdRange DPCD_Registers::ReservedTitleRanges12[] = {
+const DpcdAddressPair DPCD_Registers::ReservedTitleRanges12[] = {
     {0x010, 0x01F},     {0x02E, 0x02F},   {0x040, 0x053},   {0x05A, 0x07F},
     {0x115, 0x117},     {0x119, 0x11F},   {0x126, 0x153},   {0x15A, 0x19F},
     {0x1A2, 0x1BF},     {0x1C3, 0x1FF},   {0x20D, 0x20F},   {0x21A, 0x21F},
     {0x283, 0x2BF},     {0x601, 0x6FF},   {0x800, 0xFFF},   {0x2006, 0x200B},
     {0x2010, 0x67FFF},  kEnd};
 
-bool DPCD_Registers::IsInRangeList(const DpcdRange *list, int32_t address)
+bool DPCD_Registers::IsInRangeList(const DpcdAddressPair *list, int32_t address)
 {
     if (!list)
         return false;
-    for (const DpcdRange *r = list; r->high >= r->low; ++r) {
+    for (const DpcdAddressPair *r = list; r->high >= r->low; ++r) {
         if (address >= r->low && address <= r->high)
             return true;
     }

@@ -4,7 +4,7 @@
 
 // Pairs (low, high) of DPCD addresses, both ends inclusive. A list ends with
 // the first pair whose high end is below its low end, written (0, -1).
-struct DpcdRange {
+struct DpcdAddressPair {
     int32_t low;
     int32_t high;
 };
@@ -35,16 +35,16 @@ public:
     std::string GetRegisterTitle(int32_t address) const;
 
     // A null list holds nothing.
-    static bool IsInRangeList(const DpcdRange *list, int32_t address);
+    static bool IsInRangeList(const DpcdAddressPair *list, int32_t address);
 
     std::string DecodeValue12(int32_t address, uint8_t value, bool isWrite) const;
     std::string DecodeValue11(int32_t address, uint8_t value, bool isWrite) const;
     std::string GetRegisterTitle12(int32_t address) const;
     std::string GetRegisterTitle11(int32_t address) const;
 
-    static const DpcdRange ReservedRanges12[];
-    static const DpcdRange ReadOnlyRanges12[];
-    static const DpcdRange ReservedTitleRanges12[];
+    static const DpcdAddressPair ReservedRanges12[];
+    static const DpcdAddressPair ReadOnlyRanges12[];
+    static const DpcdAddressPair ReservedTitleRanges12[];
 
 private:
     // HDCP block (0x68000-0x68100), the same in both maps.

@@ -1,5 +1,7 @@
 #include "platform/prompter.h"
 
+#include <QCoreApplication>
+
 namespace kv {
 
 int Prompter::dismissAnswer(int buttons)
@@ -20,6 +22,7 @@ QString Prompter::defaultTitle(PromptKind kind)
     case PromptKind::Question: return QStringLiteral("Confirm");
     case PromptKind::OpenFile: return QStringLiteral("Open");
     case PromptKind::SaveFile: return QStringLiteral("Save As");
+    case PromptKind::Plain: return QCoreApplication::applicationName();
     }
     return QString();
 }

@@ -8,7 +8,8 @@
 
 namespace kv {
 
-enum class PromptKind { Info, Warning, Error, Question, OpenFile, SaveFile };
+// Plain is a message box without an icon.
+enum class PromptKind { Info, Warning, Error, Question, OpenFile, SaveFile, Plain };
 
 // Buttons of a message box, combined as a mask; the answer is one of them.
 enum PromptButton : int {
@@ -22,7 +23,7 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    // Shows a message box of the given kind (Info to Question) and returns
+    // Shows a message box of the given kind (Info to Question, Plain) and returns
     // the button chosen. A box closed without a choice answers Cancel when
     // offered, otherwise No, otherwise Ok.
     virtual int message(PromptKind kind, const QString &title, const QString &text, int buttons) = 0;
@@ -36,6 +37,7 @@ public:
     void info(const QString &text, const QString &title = QString()) { message(PromptKind::Info, title, text, PB_Ok); }
     void warning(const QString &text, const QString &title = QString()) { message(PromptKind::Warning, title, text, PB_Ok); }
     void error(const QString &text, const QString &title = QString()) { message(PromptKind::Error, title, text, PB_Ok); }
+    void plain(const QString &text, const QString &title = QString()) { message(PromptKind::Plain, title, text, PB_Ok); }
     int question(const QString &text, int buttons, const QString &title = QString())
     {
         return message(PromptKind::Question, title, text, buttons);

@@ -248,7 +248,7 @@ TEST(DpcdDecoder, NewDecoderDecodesNothingUntilAModeIsChosen)
 
 TEST(DpcdRangeList, ScanStopsOnlyAtTheEndPair)
 {
-    const DpcdRange list[] = {{0x10, 0x10}, {0x20, 0x2F}, {0, -1}, {0x40, 0x4F}};
+    const DpcdAddressPair list[] = {{0x10, 0x10}, {0x20, 0x2F}, {0, -1}, {0x40, 0x4F}};
     EXPECT_TRUE(DPCD_Registers::IsInRangeList(list, 0x10));
     EXPECT_FALSE(DPCD_Registers::IsInRangeList(list, 0x11));
     EXPECT_TRUE(DPCD_Registers::IsInRangeList(list, 0x20));
@@ -258,7 +258,7 @@ TEST(DpcdRangeList, ScanStopsOnlyAtTheEndPair)
     EXPECT_FALSE(DPCD_Registers::IsInRangeList(list, -1));
     EXPECT_FALSE(DPCD_Registers::IsInRangeList(nullptr, 0x10));
 
-    const DpcdRange empty[] = {{0, -1}};
+    const DpcdAddressPair empty[] = {{0, -1}};
     EXPECT_FALSE(DPCD_Registers::IsInRangeList(empty, 0));
 }
 

@@ -22,6 +22,7 @@ int QtPrompter::message(PromptKind kind, const QString &title, const QString &te
     case PromptKind::Warning: icon = QMessageBox::Warning; break;
     case PromptKind::Error: icon = QMessageBox::Critical; break;
     case PromptKind::Question: icon = QMessageBox::Question; break;
+    case PromptKind::Plain: icon = QMessageBox::NoIcon; break;
     default: break;
     }
     QMessageBox box(icon, title.isEmpty() ? defaultTitle(kind) : title, text, QMessageBox::NoButton,
