@@ -158,10 +158,13 @@ bool TDevIDForm::eventFilter(QObject *watched, QEvent *event)
         if (!shortcut && !HexFilter(key->text()))
             return true;
     }
-    // Switching to another window or opening a menu is no leaving.
-    if (event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+    // Only the operator leaves an edit: switching windows, opening a menu
+    // or the focus given back to another over-long edit is no leaving (two
+    // over-long edits would otherwise take the focus from each other).
+    Qt::FocusReason reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent *>(event)->reason()
+                                                               : Qt::OtherFocusReason;
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
         if (edit == ED_OUI || edit == ED_ID)
             ED_CharLimit6(edit);
         else if (edit == ED_HWMajor || edit == ED_HWMinor)
