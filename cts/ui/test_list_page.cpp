@@ -35,9 +35,18 @@ TTestListPage::TTestListPage(TCTSMainForm &form, kv::Prompter &prompter, QWidget
     const int widths[ColCount] = {36, 520, 44, 44, 44, 58, 44, 50};
     for (int c = 0; c < ColCount; ++c)
         LV_TestList->setColumnWidth(c, widths[c]);
+    LV_TestList->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     QObject::connect(LV_TestList, &QTreeWidget::itemSelectionChanged, &form, &TCTSMainForm::LV_TestListSelectItem);
     QObject::connect(LV_TestList, &QTreeWidget::clicked, &form, [&form] { form.LV_TestListClick(); });
     layout->addWidget(LV_TestList, 1);
+
+    // The diagram sits between the list and the controls, at the top; the
+    // page is too low to stack it with them.
+    IMG_Connections = new QLabel(page);
+    IMG_Connections->setObjectName(QStringLiteral("IMG_Connections"));
+    IMG_Connections->setFixedSize(kConnectionPictureWidth, kConnectionPictureHeight);
+    IMG_Connections->hide();
+    layout->addWidget(IMG_Connections, 0, Qt::AlignTop);
 
     auto *side = new QVBoxLayout;
     layout->addLayout(side);
@@ -48,11 +57,6 @@ TTestListPage::TTestListPage(TCTSMainForm &form, kv::Prompter &prompter, QWidget
     side->addWidget(GRB_DUTCaps);
     side->addWidget(GRB_DutCaps2);
 
-    IMG_Connections = new QLabel(page);
-    IMG_Connections->setObjectName(QStringLiteral("IMG_Connections"));
-    IMG_Connections->setFixedSize(kConnectionPictureWidth, kConnectionPictureHeight);
-    IMG_Connections->hide();
-    side->addWidget(IMG_Connections, 0, Qt::AlignHCenter);
     side->addStretch(1);
 
     auto *runs = new QHBoxLayout;

@@ -54,7 +54,7 @@ TTimingSelection::TTimingSelection(QWidget *parent) : QDialog(parent)
     LV_Lane1 = Lists[0];
     LV_Lane2 = Lists[1];
     LV_Lane4 = Lists[2];
-    setMinimumWidth(640);
+    setMinimumWidth(720);
 
     auto *buttons = new QHBoxLayout;
     BTN_Accept = new QPushButton(QStringLiteral("Accept"), this);
