@@ -33,6 +33,9 @@ class TSplitterBar;
 namespace kv {
 class Prompter;
 }
+namespace cts {
+struct TestSettings;
+}
 
 class TCTSMainForm : public QMainWindow {
     Q_OBJECT
@@ -172,6 +175,11 @@ public:
     int ConnectionImageIndex() const;
     // Starts a run; the sequencer fills it in.
     void BTN_RunTestsClick();
+
+    // The test settings file's values from the controls and dialogs, and
+    // back into them.
+    cts::TestSettings CollectTestSettings() const;
+    void ApplyTestSettings(const cts::TestSettings &settings);
 
     // DUT capabilities (DutCapsPanel).
     void BTN_EditColorimetryClick();

@@ -54,7 +54,5 @@ void TCTSMainForm::LB_DummyText1Click() { DutCapsPanel->LabelClicked(); }
 
 void TCTSMainForm::About1Click() {}
 void TCTSMainForm::MENU_SaveReportClick() {}
-void TCTSMainForm::LoadSettings1Click() {}
-void TCTSMainForm::SaveSettings1Click() {}
 void TCTSMainForm::MENU_FirmwareUpdateClick() {}
 void TCTSMainForm::MENU_DPCDAccessClick() {}
