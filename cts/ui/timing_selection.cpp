@@ -133,8 +133,9 @@ bool TTimingSelection::eventFilter(QObject *watched, QEvent *event)
             // Below the rows there is no item: the list loses its choice.
             QTreeWidgetItem *item = list->itemAt(mouse->position().toPoint());
             LV_Lane4Click(list, item ? list->indexOfTopLevelItem(item) : -1);
-            // The view's own handling would toggle the check just set.
-            return true;
+            // The view goes on with the event; a check it toggles comes
+            // back through LV_Lane1Change and chooses the same row.
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -48,6 +50,17 @@ void ClickRow(QTreeWidget *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 4, r.center().y()));
 }
 
+// On the check box at the row's left edge.
+void ClickCheck(QTreeWidget *list, int row)
+{
+    QRect r = list->visualItemRect(list->topLevelItem(row));
+    QStyleOptionViewItem option;
+    option.rect = r;
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+}
+
 void ClickBelowRows(QTreeWidget *list)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->viewport()->height() - 2));
@@ -80,10 +93,14 @@ TEST(ColorimetryEdit, AClickInTheListChecksTheMandatoryRowsAgain)
     TColorimetryEdit d;
     d.show();
     d.SetChecked(0, false);
-    d.SetChecked(5, true);
-    ClickRow(d.LV_Cols, 9);
-    EXPECT_TRUE(d.IsChecked(0));
+    ClickCheck(d.LV_Cols, 5);
     EXPECT_TRUE(d.IsChecked(5));
+    EXPECT_TRUE(d.IsChecked(0));
+    // A mandatory row unchecked with the mouse is checked again at once.
+    ClickCheck(d.LV_Cols, 1);
+    EXPECT_TRUE(d.IsChecked(1));
+    ClickCheck(d.LV_Cols, 5);
+    EXPECT_FALSE(d.IsChecked(5));
 }
 
 TEST(ColorimetryEdit, EscapeAndTheCloseBoxRestoreEnterAccepts)
@@ -176,10 +193,17 @@ TEST(TimingSelection, AClickChoosesOneRowAndEscapeRestores)
     ClickRow(d.LV_Lane1, 0);
     EXPECT_EQ(d.GetLane1Index(), 0);
     EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({0}));
-    // Toggling a check chooses that row alone as well.
+    // Toggling a check chooses that row alone as well; the chosen row's
+    // check cannot be taken away.
     d.LV_Lane1->topLevelItem(3)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(d.GetLane1Index(), 3);
     EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({3}));
+    ClickCheck(d.LV_Lane1, 1);
+    EXPECT_EQ(d.GetLane1Index(), 1);
+    EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({1}));
+    ClickCheck(d.LV_Lane1, 1);
+    EXPECT_EQ(d.GetLane1Index(), 1);
+    EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({1}));
 
     Key(&d, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
