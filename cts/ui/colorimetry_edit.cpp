@@ -1,5 +1,7 @@
 #include "cts/ui/colorimetry_edit.h"
 
+#include "cts/ui/dialog_parts.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,11 +19,7 @@ TColorimetryEdit::TColorimetryEdit(QWidget *parent) : QDialog(parent)
 
     LV_Cols = new QTreeWidget(this);
     LV_Cols->setObjectName(QStringLiteral("LV_Cols"));
-    LV_Cols->setHeaderLabels({"Format", "Bit Depth", "Dynamic Range", "Color Coeff."});
-    LV_Cols->setRootIsDecorated(false);
-    LV_Cols->setUniformRowHeights(true);
-    LV_Cols->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LV_Cols->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpReportList(LV_Cols, {"Format", "Bit Depth", "Dynamic Range", "Color Coeff."});
     for (const cts::ColorFormat &f : cts::kColorFormats) {
         auto *item = new QTreeWidgetItem(LV_Cols, {f.Format, f.BitDepth, f.DynamicRange, f.ColorCoeff});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -47,20 +45,11 @@ TColorimetryEdit::TColorimetryEdit(QWidget *parent) : QDialog(parent)
     depth->addStretch(1);
     layout->addLayout(depth);
 
-    auto *buttons = new QHBoxLayout;
-    BTN_Accept = new QPushButton(QStringLiteral("Accept"), this);
-    BTN_Accept->setObjectName(QStringLiteral("BTN_Accept"));
-    BTN_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BTN_Cancel->setObjectName(QStringLiteral("BTN_Cancel"));
-    // Keys are the form's own (keyPressEvent); no button takes Enter.
-    BTN_Accept->setAutoDefault(false);
-    BTN_Cancel->setAutoDefault(false);
+    AcceptCancelRow buttons = AddAcceptCancelRow(this, layout);
+    BTN_Accept = buttons.Accept;
+    BTN_Cancel = buttons.Cancel;
     connect(BTN_Accept, &QPushButton::clicked, this, &TColorimetryEdit::BTN_AcceptClick);
     connect(BTN_Cancel, &QPushButton::clicked, this, &TColorimetryEdit::BTN_CancelClick);
-    buttons->addStretch(1);
-    buttons->addWidget(BTN_Accept);
-    buttons->addWidget(BTN_Cancel);
-    layout->addLayout(buttons);
 
     ShowAccepted();
 }
@@ -129,7 +118,7 @@ void TColorimetryEdit::done(int result)
 
 void TColorimetryEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->text() == QLatin1String("\n")) {
+    if (IsEnterKey(event)) {
         BTN_AcceptClick();
         return;
     }

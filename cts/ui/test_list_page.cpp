@@ -2,6 +2,7 @@
 
 #include "cts/ui/connection_pictures.h"
 #include "cts/ui/cts_main_form.h"
+#include "cts/ui/dialog_parts.h"
 #include "platform/cp1252.h"
 #include "platform/prompter.h"
 
@@ -24,12 +25,8 @@ TTestListPage::TTestListPage(TCTSMainForm &form, kv::Prompter &prompter, QWidget
     LV_TestList = new QTreeWidget(page);
     LV_TestList->setObjectName(QStringLiteral("LV_TestList"));
     LV_TestList->setColumnCount(ColCount);
-    LV_TestList->setHeaderLabels({"ID", "Test Name", "Pass", "Fail", "Skip", "Timeout", "Run", "Status"});
-    LV_TestList->setRootIsDecorated(false);
-    LV_TestList->setUniformRowHeights(true);
+    SetUpReportList(LV_TestList, {"ID", "Test Name", "Pass", "Fail", "Skip", "Timeout", "Run", "Status"});
     LV_TestList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LV_TestList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LV_TestList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV_TestList->setAllColumnsShowFocus(true);
     LV_TestList->header()->setStretchLastSection(false);
     const int widths[ColCount] = {36, 520, 44, 44, 44, 58, 44, 50};

@@ -1,5 +1,7 @@
 #include "cts/ui/timing_selection.h"
 
+#include "cts/ui/dialog_parts.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,12 +24,8 @@ TTimingSelection::TTimingSelection(QWidget *parent) : QDialog(parent)
     for (int l = 0; l < cts::TimingChoices::kLists; ++l) {
         auto *list = new QTreeWidget(this);
         list->setObjectName(QString::fromLatin1(names[l]));
-        list->setHeaderLabels({"Standard", "H-Res", "V-Res", "Refresh rate", "Interlace/Progressive",
+        SetUpReportList(list, {"Standard", "H-Res", "V-Res", "Refresh rate", "Interlace/Progressive",
                                "Blanking mode", "bpp", "Packing ratio"});
-        list->setRootIsDecorated(false);
-        list->setUniformRowHeights(true);
-        list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         for (int i = 0; i < cts::TimingChoices::kRowCount[l]; ++i) {
             const cts::PackedTiming &t = cts::kPackedTimings[cts::TimingChoices::kFirstRow[l] + i];
             auto *item = new QTreeWidgetItem(
@@ -56,19 +54,11 @@ TTimingSelection::TTimingSelection(QWidget *parent) : QDialog(parent)
     LV_Lane4 = Lists[2];
     setMinimumWidth(720);
 
-    auto *buttons = new QHBoxLayout;
-    BTN_Accept = new QPushButton(QStringLiteral("Accept"), this);
-    BTN_Accept->setObjectName(QStringLiteral("BTN_Accept"));
-    BTN_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BTN_Cancel->setObjectName(QStringLiteral("BTN_Cancel"));
-    BTN_Accept->setAutoDefault(false);
-    BTN_Cancel->setAutoDefault(false);
+    AcceptCancelRow buttons = AddAcceptCancelRow(this, layout);
+    BTN_Accept = buttons.Accept;
+    BTN_Cancel = buttons.Cancel;
     connect(BTN_Accept, &QPushButton::clicked, this, &TTimingSelection::BTN_AcceptClick);
     connect(BTN_Cancel, &QPushButton::clicked, this, &TTimingSelection::BTN_CancelClick);
-    buttons->addStretch(1);
-    buttons->addWidget(BTN_Accept);
-    buttons->addWidget(BTN_Cancel);
-    layout->addLayout(buttons);
 }
 
 int TTimingSelection::ListNumber(QTreeWidget *list) const
@@ -172,7 +162,7 @@ void TTimingSelection::closeEvent(QCloseEvent *event)
 
 void TTimingSelection::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->text() == QLatin1String("\n")) {
+    if (IsEnterKey(event)) {
         if (BTN_Accept->isEnabled())
             BTN_AcceptClick();
         return;
