@@ -2,6 +2,7 @@
 // the firmware check, showing the pages; disconnecting and reconnecting.
 #include "cts/ui/cts_main_form.h"
 
+#include "cts/ui/dev_id_form.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
 #include "link/kv_comm.h"
@@ -181,6 +182,9 @@ void TCTSMainForm::ShowPages()
     TC_Pages->show();
     // The bar was filled while hidden; its layout still holds the empty size.
     TC_PagesTabs->updateGeometry();
+    // A run started without opening the dialog sends its initial texts.
+    if (DevIDForm)
+        DevIDForm->BuildDeviceIdBlock();
 }
 
 void TCTSMainForm::BTN_TryConnectionClick()

@@ -1,8 +1,10 @@
 #include "cts/ui/cts_main_form.h"
 
 #include "cts/command_line.h"
+#include "cts/ui/dut_caps_panel.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
+#include "cts/ui/test_list_page.h"
 #include "platform/cp1252.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -47,7 +49,12 @@ TCTSMainForm::TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWid
     FormCreate();
 }
 
-TCTSMainForm::~TCTSMainForm() { FormDestroy(); }
+TCTSMainForm::~TCTSMainForm()
+{
+    FormDestroy();
+    // The windows go while the page objects they report to still exist.
+    delete takeCentralWidget();
+}
 
 void TCTSMainForm::BuildLayout()
 {
@@ -99,6 +106,8 @@ void TCTSMainForm::BuildLayout()
     PNL_Edid = addPage("PNL_Edid");
     PNL_LinkTraining = addPage("PNL_LinkTraining");
     PNL_DPCD = addPage("PNL_DPCD");
+    TestListPage = std::make_unique<TTestListPage>(*this, Prompter, PNL_TestListPage);
+    DutCapsPanel = std::make_unique<TDutCapsPanel>(*this, TestListPage->GRB_DUTCaps, TestListPage->GRB_DutCaps2);
     pagesLayout->addWidget(pageArea, 1);
     TC_Pages->hide();
     upper->addWidget(TC_Pages, 0, 0);
@@ -333,7 +342,11 @@ void TCTSMainForm::HandleAppMessage()
     activateWindow();
 }
 
-void TCTSMainForm::BTN_AbortClick() { AbortRequested = true; }
+void TCTSMainForm::BTN_AbortClick()
+{
+    AbortRequested = true;
+    TestListPage->BTN_Abort->setEnabled(false);
+}
 
 void TCTSMainForm::SetRunActive(bool active)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Pendrik's main window: connection to the instrument, status list, layout
-// and stored settings. The test lists, the run sequencer, the report, the
-// settings files and the EDID, link-training and DPCD pages add their own
-// members and handlers to this class.
+// and stored settings. Each page keeps its state and logic in a page object
+// of its own (TestListPage, DutCapsPanel, ...); the form keeps the handler
+// names as thin forwarders to them.
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -22,11 +22,19 @@ class QPushButton;
 class QTabBar;
 class QToolButton;
 class TCaptionPanel;
+class TColorimetryEdit;
+class TDevIDForm;
+class TDutCapsPanel;
 class TOptionsForm;
+class TTestListPage;
+class TTimingSelection;
 class TResizeHost;
 class TSplitterBar;
 namespace kv {
 class Prompter;
+}
+namespace cts {
+struct TestSettings;
 }
 
 class TCTSMainForm : public QMainWindow {
@@ -36,8 +44,15 @@ public:
     TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWidget *parent = nullptr);
     ~TCTSMainForm() override;
 
-    // Set by the entry routine once the dialog exists.
+    // Set by the entry routine once the dialogs exist.
     TOptionsForm *OptionsForm = nullptr;
+    TColorimetryEdit *ColorimetryEdit = nullptr;
+    TTimingSelection *TimingSelection = nullptr;
+    TDevIDForm *DevIDForm = nullptr;
+
+    // Pages.
+    std::unique_ptr<TTestListPage> TestListPage; // the three test tabs
+    std::unique_ptr<TDutCapsPanel> DutCapsPanel; // its capability boxes
 
     // Runs a modal dialog and returns its result; tests script it.
     std::function<int(QDialog &)> ExecDialog;
@@ -150,6 +165,28 @@ public:
     void SaveSettings1Click();
     void MENU_FirmwareUpdateClick();
     void MENU_DPCDAccessClick();
+
+    // Test lists (TestListPage).
+    void MarkRunningRow(int row);
+    void RefreshResultsGrid();
+    void BTN_ClearTestResultsClick();
+    void LV_TestListClick();
+    void LV_TestListSelectItem();
+    int ConnectionImageIndex() const;
+    // Starts a run; the sequencer fills it in.
+    void BTN_RunTestsClick();
+
+    // The test settings file's values from the controls and dialogs, and
+    // back into them.
+    cts::TestSettings CollectTestSettings() const;
+    void ApplyTestSettings(const cts::TestSettings &settings);
+
+    // DUT capabilities (DutCapsPanel).
+    void BTN_EditColorimetryClick();
+    void BTN_MostPackedTimingsClick();
+    void BTN_DeviceIdentClick();
+    void CH_FixedTimingClick();
+    void LB_DummyText1Click();
 
     // Connection chain.
     void Connect(const QString &devicePath);

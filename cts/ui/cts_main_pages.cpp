@@ -1,7 +1,12 @@
 // The main window's pages and the menu commands whose features are built
-// on top of the core: each feature fills in its handler here or in a file
-// of its own.
+// on top of the core. The handlers keep their names here and forward to
+// the page objects, which hold each page's state and logic.
 #include "cts/ui/cts_main_form.h"
+
+#include "cts/test_groups.h"
+#include "cts/ui/dut_caps_panel.h"
+#include "cts/ui/test_list_page.h"
+#include "platform/cp1252.h"
 
 #include <QTabBar>
 #include <QWidget>
@@ -9,20 +14,45 @@
 void TCTSMainForm::TC_PagesChange()
 {
     QString caption = TC_PagesTabs->tabText(TC_PagesTabs->currentIndex());
-    QWidget *shown = PNL_TestListPage;
-    if (caption == QLatin1String("EDID"))
+    TestListPage->ClearConnectionPicture();
+    QWidget *shown = nullptr;
+    if (const cts::TestGroup *group = cts::FindTestGroup(kv::toCp1252(caption))) {
+        shown = PNL_TestListPage;
+        TestListPage->ShowGroup(*group);
+    } else if (caption == QLatin1String("EDID")) {
         shown = PNL_Edid;
-    else if (caption == QLatin1String("Link Training"))
+    } else if (caption == QLatin1String("Link Training")) {
         shown = PNL_LinkTraining;
-    else if (caption == QLatin1String("DPCD"))
+    } else if (caption == QLatin1String("DPCD")) {
         shown = PNL_DPCD;
+    }
+    if (!shown)
+        return;
     for (QWidget *page : {PNL_TestListPage, PNL_Edid, PNL_LinkTraining, PNL_DPCD})
         page->setVisible(page == shown);
 }
 
+// ---- test lists ----
+
+void TCTSMainForm::MarkRunningRow(int row) { TestListPage->MarkRunningRow(row); }
+void TCTSMainForm::RefreshResultsGrid() { TestListPage->RefreshResultsGrid(); }
+void TCTSMainForm::BTN_ClearTestResultsClick() { TestListPage->ClearTestResults(); }
+void TCTSMainForm::LV_TestListClick() { TestListPage->TestListSelectionChanged(); }
+void TCTSMainForm::LV_TestListSelectItem() { TestListPage->TestListSelectionChanged(); }
+int TCTSMainForm::ConnectionImageIndex() const { return TestListPage->ConnectionImageIndex(); }
+void TCTSMainForm::BTN_RunTestsClick() {}
+
+// ---- DUT capabilities ----
+
+void TCTSMainForm::BTN_EditColorimetryClick() { DutCapsPanel->EditColorimetry(); }
+void TCTSMainForm::BTN_MostPackedTimingsClick() { DutCapsPanel->EditMostPackedTimings(); }
+void TCTSMainForm::BTN_DeviceIdentClick() { DutCapsPanel->EditDeviceIdent(); }
+void TCTSMainForm::CH_FixedTimingClick() { DutCapsPanel->FixedTimingChanged(); }
+void TCTSMainForm::LB_DummyText1Click() { DutCapsPanel->LabelClicked(); }
+
+// ---- menu commands still to come ----
+
 void TCTSMainForm::About1Click() {}
 void TCTSMainForm::MENU_SaveReportClick() {}
-void TCTSMainForm::LoadSettings1Click() {}
-void TCTSMainForm::SaveSettings1Click() {}
 void TCTSMainForm::MENU_FirmwareUpdateClick() {}
 void TCTSMainForm::MENU_DPCDAccessClick() {}

@@ -1,11 +1,19 @@
 #include "cts/ui/pendrik_app.h"
 
+#include "cts/ui/colorimetry_edit.h"
 #include "cts/ui/cts_main_form.h"
+#include "cts/ui/dev_id_form.h"
 #include "cts/ui/options_form.h"
+#include "cts/ui/timing_selection.h"
 
 std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const QStringList &args)
 {
+    // In the order the program has always created them; the dialogs live
+    // as long as the main window.
     auto main = std::make_unique<TCTSMainForm>(prompter, args);
     main->OptionsForm = new TOptionsForm(main.get());
+    main->ColorimetryEdit = new TColorimetryEdit(main.get());
+    main->TimingSelection = new TTimingSelection(main.get());
+    main->DevIDForm = new TDevIDForm(prompter, main.get());
     return main;
 }

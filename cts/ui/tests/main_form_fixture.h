@@ -1,6 +1,7 @@
 #pragma once
 // A Pendrik main window for tests: its own config folder, scripted
-// prompts, and the options dialog answered by a script instead of a person.
+// prompts, and each dialog answered by a script of its own type instead of
+// a person.
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/pendrik_app.h"
@@ -27,39 +28,37 @@ inline void Pump(int ms) { kvtest::pumpFor(ms); }
 
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        oldPorts_ = qgetenv("KORVANE_EXTRA_PORTS");
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        qunsetenv("KORVANE_EXTRA_PORTS");
-    }
-    void TearDown() override
-    {
-        form.reset();
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
-        if (oldPorts_.isNull())
-            qunsetenv("KORVANE_EXTRA_PORTS");
-        else
-            qputenv("KORVANE_EXTRA_PORTS", oldPorts_);
-    }
+    void TearDown() override { form.reset(); }
 
     void Store(const QString &name, const QString &value)
     {
         kv::pendrikSettings()->WriteString("CTS", name, value);
     }
 
-    // Creates the forms; the options dialog, when opened, runs onOptions
-    // and closes with its result.
+    // Creates the forms. The options dialog, when opened, runs onOptions
+    // and closes with its result; any other dialog runs onDialog, which
+    // closes it with its own buttons or keys (else it is cancelled).
     void Create(const QStringList &args = {"pendrik"})
     {
         form = CreatePendrikForms(prompter, args);
         form->ExecDialog = [this](QDialog &d) {
-            ++optionsShown;
+            d.setResult(0);
             d.show();
-            int result = onOptions ? onOptions(static_cast<TOptionsForm &>(d)) : QDialog::Rejected;
-            d.done(result);
-            return result;
+            if (auto *options = qobject_cast<TOptionsForm *>(&d)) {
+                ++optionsShown;
+                int result = onOptions ? onOptions(*options) : QDialog::Rejected;
+                d.done(result);
+                return result;
+            }
+            dialogsShown.push_back(d.objectName());
+            if (onDialog)
+                onDialog(d);
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+            // A dialog that refuses to close is left open by a person too;
+            // here it goes so the next test step finds no window.
+            d.hide();
+            return d.result();
         };
     }
 
@@ -77,10 +76,12 @@ protected:
     }
 
     QTemporaryDir config_;
-    QByteArray oldConfig_;
-    QByteArray oldPorts_;
+    kvtest::EnvGuard configHome_ {"XDG_CONFIG_HOME", config_.path().toUtf8()};
+    kvtest::EnvGuard extraPorts_ {"KORVANE_EXTRA_PORTS", std::nullopt};
     kv::ScriptedPrompter prompter;
     std::unique_ptr<TCTSMainForm> form;
     std::function<int(TOptionsForm &)> onOptions;
+    std::function<void(QDialog &)> onDialog;
     int optionsShown = 0;
+    QStringList dialogsShown; // object names, in order
 };

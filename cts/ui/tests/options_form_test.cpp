@@ -1,4 +1,5 @@
 #include "cts/ui/options_form.h"
+#include "tests/test_support.h"
 
 #include <QComboBox>
 #include <QSpinBox>
@@ -8,19 +9,7 @@ namespace {
 
 class OptionsFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        old_ = qgetenv("KORVANE_EXTRA_PORTS");
-        SetPorts("Sim A=/dev/pts/901;Sim B=/dev/pts/902;Sim C=/dev/pts/903");
-    }
-    void TearDown() override
-    {
-        if (old_.isNull())
-            qunsetenv("KORVANE_EXTRA_PORTS");
-        else
-            qputenv("KORVANE_EXTRA_PORTS", old_);
-    }
-    static void SetPorts(const char *spec) { qputenv("KORVANE_EXTRA_PORTS", spec); }
+    void SetPorts(const char *spec) { ports_.set(QByteArray(spec)); }
 
     // By name: the system's own serial ports come first in the list.
     static void Choose(TOptionsForm &f, const char *name)
@@ -28,7 +17,7 @@ protected:
         f.CB_ComSelect->setCurrentIndex(f.CB_ComSelect->findText(name));
     }
 
-    QByteArray old_;
+    kvtest::EnvGuard ports_ {"KORVANE_EXTRA_PORTS", QByteArray("Sim A=/dev/pts/901;Sim B=/dev/pts/902;Sim C=/dev/pts/903")};
 };
 
 TEST_F(OptionsFormTest, SelectsByDevicePathAndHandsOutThePath)

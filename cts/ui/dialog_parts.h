@@ -1,0 +1,24 @@
+#pragma once
+// Pieces the capability dialogs share: a read-only report-style list, the
+// "Accept"/"Cancel" row whose keys the dialog handles itself, and what
+// counts as Enter.
+#include <QStringList>
+
+class QBoxLayout;
+class QDialog;
+class QKeyEvent;
+class QPushButton;
+class QTreeWidget;
+
+// Whole rows, no tree decoration, no editing.
+void SetUpReportList(QTreeWidget *list, const QStringList &headers);
+
+struct AcceptCancelRow {
+    QPushButton *Accept;
+    QPushButton *Cancel;
+};
+// Right-aligned, neither button takes Enter on its own.
+AcceptCancelRow AddAcceptCancelRow(QDialog *dialog, QBoxLayout *layout);
+
+// Enter, Return or a line feed.
+bool IsEnterKey(const QKeyEvent *event);
