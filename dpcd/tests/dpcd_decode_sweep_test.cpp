@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dpcd/dpcd_registers.h"
 
 namespace {
+
+// A decoded byte holds its value line and ends with CR LF.
+bool HasValueLineAndEnd(const std::string &text, uint8_t value)
+{
+    char line[16];
+    std::snprintf(line, sizeof line, " := 0x%.2x\r\n", value);
+    return text.find(line) != std::string::npos && text.size() >= 2 &&
+           text.compare(text.size() - 2, 2, "\r\n") == 0;
+}
 
 // Every address of the 20-bit space in both maps, with values and write flags
 // varying from address to address; the sanitizers watch every call.
@@ -17,12 +27,8 @@ TEST(DpcdDecodeSweep, WholeAddressSpaceInBothMaps)
             const uint8_t value = static_cast<uint8_t>(a * 37 + (a >> 8));
             const bool isWrite = ((a >> 1) & 1) != 0;
             const std::string text = decoder.DecodeByte(a, value, isWrite);
-            char head[16];
-            std::snprintf(head, sizeof head, " := 0x%.2x\r\n", value);
-            if (text.find(head) == std::string::npos || text.size() < 2 ||
-                text.compare(text.size() - 2, 2, "\r\n") != 0) {
+            if (!HasValueLineAndEnd(text, value))
                 FAIL() << "mode " << mode << " address 0x" << std::hex << a << ": " << text;
-            }
         }
     }
 }
@@ -45,7 +51,8 @@ TEST(DpcdDecodeSweep, AllValuesAtSampleAddresses)
             for (int32_t a : addresses) {
                 for (int v = 0; v < 256; ++v) {
                     const std::string text = decoder.DecodeByte(a, static_cast<uint8_t>(v), v & 1);
-                    ASSERT_FALSE(text.empty()) << std::hex << a << " " << v;
+                    ASSERT_TRUE(HasValueLineAndEnd(text, static_cast<uint8_t>(v)))
+                        << "mode " << mode << " address 0x" << std::hex << a << " value " << v << ": " << text;
                 }
             }
         }

@@ -200,6 +200,34 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{12, 0x78000, true, kReserved12},
         WarningCase{12, 0xFFFFF, false, kReserved12}));
 
+// Each read-only pair of the 1.2 map at both ends and just outside them:
+// a write there is an error, a read is not.
+TEST(DpcdWarnings, ReadOnlyPairsOfTheDpcd12MapAtTheirEnds)
+{
+    const std::pair<int32_t, int32_t> pairs[] = {
+        {0x000, 0x00F},   {0x020, 0x02D}, {0x054, 0x059}, {0x080, 0x08F}, {0x200, 0x200},
+        {0x202, 0x20E},   {0x210, 0x219}, {0x220, 0x234}, {0x240, 0x246}, {0x248, 0x24B},
+        {0x250, 0x259},   {0x271, 0x27A}, {0x280, 0x282}, {0x2C1, 0x2FF}, {0x400, 0x40B},
+        {0x500, 0x50B},   {0x1400, 0x17FF}, {0x2002, 0x2002}, {0x200C, 0x200F}, {0x70000, 0x77FFF}};
+    const auto readOnly = [&](int32_t a) {
+        for (const auto &[low, high] : pairs)
+            if (a >= low && a <= high)
+                return true;
+        return false;
+    };
+    DPCD_Registers decoder(12);
+    for (const auto &[low, high] : pairs) {
+        for (int32_t a : {low - 1, low, high, high + 1}) {
+            if (a < 0)
+                continue;
+            const bool error = Tail(decoder.DecodeByte(a, 0x00, true), 0x00).find(kWrite12) != std::string::npos;
+            EXPECT_EQ(error, readOnly(a)) << "write at 0x" << std::hex << a;
+            EXPECT_EQ(Tail(decoder.DecodeByte(a, 0x00, false), 0x00).find("ERROR"), std::string::npos)
+                << "read at 0x" << std::hex << a;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dpcd11, Warnings,
     testing::Values(

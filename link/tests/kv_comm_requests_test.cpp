@@ -195,7 +195,7 @@ TEST_F(LinkRequests, RequestBetweenWorkerEndAndDeliveryIsBusy)
     comm->QueryFirmwareVersion(v1, first.fn());
     serveVersion("1.5");
     // The worker finishes while the GUI thread runs no queued calls.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitWorkerParked(*comm));
     comm->QueryFirmwareVersion(v2, between.fn());
     EXPECT_EQ(between.statuses, std::vector<int> {COMM_BUSY});
     ASSERT_TRUE(first.wait());

@@ -77,6 +77,17 @@ std::vector<uint8_t> Filled(size_t n, uint8_t value = 0x11)
     return std::vector<uint8_t>(n, value);
 }
 
+// Anything but the white background: text, lines or filler cells.
+bool SomethingDrawn(const QImage &image)
+{
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (white & 0xFFFFFF))
+                return true;
+    return false;
+}
+
 } // namespace
 
 TEST_F(HexEditWidget, ClickPlacesCaretTakesFocusAndReportsTheByte)
@@ -282,6 +293,11 @@ TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
             QTest::keyClick(view, Qt::Key_PageDown);
             const QImage image = Shot();
             EXPECT_EQ(image.size(), size);
+            // Rows in view are drawn wherever the view is scrolled to.
+            if (content.count > 0 && size.width() >= 60 && size.height() >= 60) {
+                EXPECT_TRUE(SomethingDrawn(image))
+                    << std::hex << content.base << " " << std::dec << size.width() << "x" << size.height();
+            }
         }
         view->resize(400, 200);
         view->SetSelectionFrame(false);
