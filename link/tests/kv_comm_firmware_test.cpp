@@ -119,14 +119,22 @@ TEST_F(FirmwareDownload, WritesLoaderAndFirmware)
 {
     comm->ShowPrintPackets = true;
     inst.addTextOn(sim::Cmd::BOOT_ERASE, "Erasing %d", 3);
+    // Keeps the link in the flash for a while.
+    inst.addFault(sim::Cmd::BOOT_FLASH_WRITE, sim::Fault::delay(300), 2);
     Start(firmwarePath);
 
-    // The link is busy for every other request until the download has ended.
-    std::vector<int> busy;
+    // The link is busy for every other request until the download has
+    // ended: at its start and while the flash is written.
     char version[3];
-    comm->QueryFirmwareVersion(version, [&](int s) { busy.push_back(s); });
-    comm->StartFirmwareUpdate(firmwarePath, "", [&](int s) { busy.push_back(s); });
-    EXPECT_EQ(busy, (std::vector<int> {COMM_BUSY, COMM_BUSY}));
+    const auto requestNow = [&] {
+        std::vector<int> busy;
+        comm->QueryFirmwareVersion(version, [&](int s) { busy.push_back(s); });
+        comm->StartFirmwareUpdate(firmwarePath, "", [&](int s) { busy.push_back(s); });
+        return busy;
+    };
+    EXPECT_EQ(requestNow(), (std::vector<int> {COMM_BUSY, COMM_BUSY}));
+    ASSERT_TRUE(pumpUntil([&] { return inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE) >= 2; }, 10s));
+    EXPECT_EQ(requestNow(), (std::vector<int> {COMM_BUSY, COMM_BUSY}));
 
     ASSERT_TRUE(Wait());
     EXPECT_EQ(d.statuses, std::vector<int> {COMM_OK});
@@ -387,21 +395,6 @@ TEST_F(FirmwareDownload, OnlyTheStepsOwnAnswerEndsIt)
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), c.lastLine);
     }
-}
-
-TEST_F(FirmwareDownload, BusyWhileTheFlashIsWritten)
-{
-    inst.addFault(sim::Cmd::BOOT_FLASH_WRITE, sim::Fault::delay(300), 2);
-    Start(firmwarePath);
-    ASSERT_TRUE(pumpUntil([&] { return inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE) >= 2; }, 10s));
-    std::vector<int> busy;
-    char version[3];
-    comm->QueryFirmwareVersion(version, [&](int s) { busy.push_back(s); });
-    comm->StartFirmwareUpdate(firmwarePath, "", [&](int s) { busy.push_back(s); });
-    EXPECT_EQ(busy, (std::vector<int> {COMM_BUSY, COMM_BUSY}));
-    ASSERT_TRUE(Wait());
-    EXPECT_EQ(d.statuses, std::vector<int> {COMM_OK});
-    EXPECT_EQ(inst.flashImage().segments(), Segments(kFirmware));
 }
 
 // The instrument goes away in the middle of the flash: one completion, with
