@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -77,13 +78,12 @@ std::vector<uint8_t> Filled(size_t n, uint8_t value = 0x11)
     return std::vector<uint8_t>(n, value);
 }
 
-// Anything but the white background: text, lines or filler cells.
-bool SomethingDrawn(const QImage &image)
+// Whether any pixel of the image has the colour, or is dark (text, lines).
+bool HasPixel(const QImage &image, const std::function<bool(QColor)> &match)
 {
-    const QRgb white = qRgb(255, 255, 255);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) != (white & 0xFFFFFF))
+            if (match(image.pixelColor(x, y)))
                 return true;
     return false;
 }
@@ -293,10 +293,15 @@ TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
             QTest::keyClick(view, Qt::Key_PageDown);
             const QImage image = Shot();
             EXPECT_EQ(image.size(), size);
-            // Rows in view are drawn wherever the view is scrolled to.
+            if (size.isEmpty())
+                continue;
+            // The white background is painted at every size, and once the
+            // control is large enough, the address column's text too.
+            EXPECT_TRUE(HasPixel(image, [](QColor c) { return c == QColor(Qt::white); }))
+                << size.width() << "x" << size.height();
             if (content.count > 0 && size.width() >= 60 && size.height() >= 60) {
-                EXPECT_TRUE(SomethingDrawn(image))
-                    << std::hex << content.base << " " << std::dec << size.width() << "x" << size.height();
+                EXPECT_TRUE(HasPixel(image, [](QColor c) { return c.lightness() < 64; }))
+                    << size.width() << "x" << size.height();
             }
         }
         view->resize(400, 200);
