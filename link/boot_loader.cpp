@@ -29,17 +29,23 @@ std::vector<uint8_t> BuildFlashBlock(uint32_t address, std::span<const uint8_t> 
     return block;
 }
 
-std::filesystem::path FindRamLoader()
+std::filesystem::path FindRamLoader(const std::filesystem::path &configured, const std::filesystem::path &programDir)
 {
     std::error_code ec;
-    const std::filesystem::path configured = KV_RAMLOADER_PATH;
     if (!configured.empty() && std::filesystem::is_regular_file(configured, ec))
         return configured;
-    if (QCoreApplication::instance()) {
-        const std::filesystem::path beside =
-            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "ramloader.hex";
+    if (!programDir.empty()) {
+        const std::filesystem::path beside = programDir / "ramloader.hex";
         if (std::filesystem::is_regular_file(beside, ec))
             return beside;
     }
     return {};
+}
+
+std::filesystem::path FindRamLoader()
+{
+    std::filesystem::path programDir;
+    if (QCoreApplication::instance())
+        programDir = QCoreApplication::applicationDirPath().toStdString();
+    return FindRamLoader(KV_RAMLOADER_PATH, programDir);
 }

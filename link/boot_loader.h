@@ -27,6 +27,8 @@ std::vector<uint8_t> BuildRamWritePayload(uint32_t address, std::span<const uint
 std::vector<uint8_t> BuildFlashBlock(uint32_t address, std::span<const uint8_t> data);
 
 // The instrument maker's RAM loader is not shipped with the program: it is
-// looked up at the build-time path, then as ramloader.hex beside the program.
-// Empty when neither exists.
+// looked up at the configured path, then as ramloader.hex in the program's
+// folder. Empty when neither exists.
+std::filesystem::path FindRamLoader(const std::filesystem::path &configured, const std::filesystem::path &programDir);
+// The same with the build-time path and this program's folder.
 std::filesystem::path FindRamLoader();

@@ -4,6 +4,7 @@
 // GUI thread; each ends with exactly one call of its completion, on the GUI
 // thread: COMM_BUSY and parameter rejections inside the request call, every
 // other status after the worker has finished and the link is idle again.
+#include "link/boot_loader.h"
 #include "link/intel_hex_decoder.h"
 #include "link/userio.h"
 #include "link/wire_frame.h"
@@ -146,9 +147,10 @@ public:
     // The link has no widgets: a text meant for a message box goes here, on
     // the GUI thread (to OnMessage when unset).
     TCommMessageEvent OnMessageBox;
-    // The RAM loader file; empty: the build-time path or ramloader.hex
-    // beside the program.
+    // The RAM loader file; empty: what FindLoader returns (by default the
+    // build-time path or ramloader.hex beside the program).
     std::filesystem::path RamLoaderPath;
+    std::function<std::filesystem::path()> FindLoader = [] { return FindRamLoader(); };
     // Read by the worker, so atomic; plain assignment works as for a bool.
     std::atomic<bool> ShowPrintPackets {false};
 
@@ -158,6 +160,10 @@ public:
     void SendFrame(const uint8_t *frame, int length);
     int ReadFrame(uint8_t *frame);
     bool HandleAsyncFrame(const uint8_t *payload, int n);
+
+    // The worker is parked until the GUI thread runs a completion or a
+    // message it queued (lets tests reach that state without sleeping).
+    bool WaitsForGui() const { return Bridge.waiting(); }
 
 private:
     friend struct kvlink::CommandSet;

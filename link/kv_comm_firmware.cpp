@@ -34,7 +34,7 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
         return;
 
     // The RAM loader is the instrument maker's and ships separately.
-    const std::filesystem::path loader = RamLoaderPath.empty() ? FindRamLoader() : RamLoaderPath;
+    const std::filesystem::path loader = RamLoaderPath.empty() ? (FindLoader ? FindLoader() : std::filesystem::path()) : RamLoaderPath;
     if (loader.empty())
         return RefuseDownload("The RAM loader file 'ramloader.hex' was not found. It is supplied by the instrument "
                               "maker and must be placed beside the program before the firmware can be updated.",

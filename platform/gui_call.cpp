@@ -74,4 +74,10 @@ bool GuiCallBridge::cancelled() const
     return shared_->cancelled;
 }
 
+bool GuiCallBridge::waiting() const
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return !shared_->cancelled && shared_->next > shared_->finished;
+}
+
 } // namespace kv

@@ -30,6 +30,8 @@ public:
     // false and its closure never runs. Safe to call more than once.
     void cancel();
     bool cancelled() const;
+    // A worker waits in call() for a closure that has not run yet.
+    bool waiting() const;
 
 private:
     struct Shared;

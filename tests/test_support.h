@@ -31,6 +31,19 @@ inline void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
+// Waits for another thread without running the event loop, so calls queued
+// for the GUI thread stay pending; the bound only ends a failing wait.
+inline bool waitUnpumped(const std::function<bool()> &done, int ms = 3000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Sets (or, with no value, unsets) an environment variable for the guard's
 // lifetime and restores the old state afterwards.
 class EnvGuard {

@@ -1,4 +1,5 @@
 #include "base_block_support.h"
+#include "edid_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,14 +120,16 @@ std::vector<uint8_t> SampleBlock()
     b[39] = 0xC0;
     for (int i = 40; i < 54; ++i)
         b[static_cast<size_t>(i)] = 0x01;
-    DisplayDescriptor::KindTemplate(DisplayDescriptor::KindDetailedTiming, b.data() + 54);
+    const uint8_t timing[] = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
+                              0x2C, 0x45, 0x00, 0x40, 0x84, 0x63, 0x00, 0x00, 0x1E};
+    std::copy(std::begin(timing), std::end(timing), b.begin() + 54);
     const uint8_t name[] = {0, 0, 0, 0xFC, 0, 'K', 'V', 'N', ' ', '2', '4', 0x0A, ' ', ' ', ' ', ' ', ' ', ' '};
     std::copy(std::begin(name), std::end(name), b.begin() + 72);
     const uint8_t serial[] = {0, 0, 0, 0xFF, 0, 'A', 'B', 'C', '1', '2', '3', 0x0A, ' ', ' ', ' ', ' ', ' ', ' '};
     std::copy(std::begin(serial), std::end(serial), b.begin() + 90);
     const uint8_t range[] = {0, 0, 0, 0xFD, 0, 50, 75, 30, 80, 16, 0, 0x0A, ' ', ' ', ' ', ' ', ' ', ' '};
     std::copy(std::begin(range), std::end(range), b.begin() + 108);
-    b[127] = ECHelper::BlockChecksum(b.data());
+    b[127] = edid_bytes::Checksum(b.data());
     return b;
 }
 

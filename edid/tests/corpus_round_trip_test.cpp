@@ -13,14 +13,16 @@
 #include "edid/ec_primary.h"
 #include "edid/ec_registry.h"
 #include "host_test_support.h"
+#include "edid_bytes.h"
 #include "stand_in_codecs.h"
 
 using namespace blockfile_test;
 
 namespace {
 
-// The blocks a collection keeps of a file: recognised, not all zero, with
-// byte 127 set to the checksum.
+// The blocks a collection keeps of a file: of a kind the collection has a
+// codec for (base block by its header; extension, block map and DisplayID by
+// their tag), not all zero, with byte 127 set to the checksum.
 std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *corrected)
 {
     std::vector<std::vector<uint8_t>> out;
@@ -29,21 +31,20 @@ std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *correcte
                                reinterpret_cast<const uint8_t *>(file.constData() + at + 128));
         if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; }))
             continue;
-        if (!ECCodecRegistry::Standard().Recognize(b.data(), 128))
+        if (!edid_bytes::IsBaseBlock(b.data()) && b[0] != 0x02 && b[0] != 0xF0 && b[0] != 0x70)
             continue;
-        if (b[127] != ECHelper::BlockChecksum(b.data())) {
-            b[127] = ECHelper::BlockChecksum(b.data());
+        if (b[127] != edid_bytes::Checksum(b.data())) {
+            b[127] = edid_bytes::Checksum(b.data());
             ++*corrected;
         }
         out.push_back(b);
     }
     // A base block's extension count follows the blocks the collection
     // really holds.
-    static const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     for (auto &b : out) {
-        if (std::equal(header, header + 8, b.begin())) {
+        if (edid_bytes::IsBaseBlock(b.data())) {
             b[126] = static_cast<uint8_t>(out.size() - 1);
-            b[127] = ECHelper::BlockChecksum(b.data());
+            b[127] = edid_bytes::Checksum(b.data());
         }
     }
     return out;

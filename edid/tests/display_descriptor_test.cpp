@@ -63,12 +63,11 @@ protected:
     std::vector<Message> messages;
 };
 
-Bytes TimingTemplate()
-{
-    Bytes b{};
-    DisplayDescriptor::KindTemplate(DisplayDescriptor::KindDetailedTiming, b.data());
-    return b;
-}
+// 148.5 MHz, 1920 x 1080, 1600 x 900 mm, digital separate sync, both
+// polarities positive.
+const Bytes kTimingTemplate = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
+                               0x2C, 0x45, 0x00, 0x40, 0x84, 0x63, 0x00, 0x00, 0x1E};
+const Bytes kStandardTimingsTemplate = {0, 0, 0, 0xFA, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x0A};
 
 TEST_F(DescriptorTest, ZeroBytesAreAManufacturerDescriptorWithOnlyTheReservedCheck)
 {
@@ -105,7 +104,7 @@ TEST_F(DescriptorTest, SwitchingToTimingWritesTheTemplateAndItsFields)
 {
     Make();
     SwitchTo(DisplayDescriptor::KindDetailedTiming);
-    EXPECT_EQ(bytes, TimingTemplate());
+    EXPECT_EQ(bytes, kTimingTemplate);
     EXPECT_EQ(ChildNames(Top()),
               (std::vector<std::wstring>{L"Pixel Clock", L"Horizontal addressable video", L"Horizontal Blanking",
                                          L"Vertical addressable video", L"Vertical blanking",
@@ -145,7 +144,7 @@ TEST_F(DescriptorTest, TimingFieldsWriteOnlyTheirOwnBits)
         {L"Vertical Front Porch", 63},           {L"Vertical pulse width", 63},
         {L"Horizontal Video Size", 4095},        {L"Vertical Video Size", 4095},
         {L"Left or Right border", 255},          {L"Top or Bottom border", 255}};
-    MakeFrom(TimingTemplate());
+    MakeFrom(kTimingTemplate);
     for (const auto &[name, max] : fields) {
         std::vector<int> before;
         for (const auto &[other, unused] : fields)
@@ -178,7 +177,7 @@ TEST_F(DescriptorTest, TimingFieldsWriteOnlyTheirOwnBits)
 
 TEST_F(DescriptorTest, HorizontalActiveKeepsTheBlankingNibble)
 {
-    MakeFrom(TimingTemplate());
+    MakeFrom(kTimingTemplate);
     Child(L"Horizontal addressable video")->SetValue(ECVariant::FromInt(1280));
     EXPECT_EQ(bytes[2], 0x00);
     EXPECT_EQ(bytes[4] >> 4, 0x5);
@@ -187,7 +186,7 @@ TEST_F(DescriptorTest, HorizontalActiveKeepsTheBlankingNibble)
 
 TEST_F(DescriptorTest, PixelClockIsStoredInTensOfKilohertz)
 {
-    MakeFrom(TimingTemplate());
+    MakeFrom(kTimingTemplate);
     ECEntry *clock = Child(L"Pixel Clock");
     clock->SetValue(ECVariant::FromInt(148505));
     EXPECT_EQ(clock->GetValue().Int, 148500);
@@ -210,13 +209,19 @@ TEST_F(DescriptorTest, PixelClockIsStoredInTensOfKilohertz)
 
 TEST_F(DescriptorTest, StereoCodes)
 {
-    MakeFrom(TimingTemplate());
+    MakeFrom(kTimingTemplate);
     ECEntry *stereo = Child(L"Stereo viewing support");
     const uint8_t codes[7] = {0x00, 0x20, 0x40, 0x21, 0x41, 0x60, 0x61};
-    const auto choices = ECSplitLines(stereo->GetFormat());
+    const wchar_t *names[7] = {L"No Stereo",
+                               L"Field sequential stereo, Right on sync=1",
+                               L"Field sequential stereo, Left on sync=1",
+                               L"2-way interleaved stereo, right on even lines",
+                               L"2-way interleaved stereo, left on even lines",
+                               L"4-way interleaved stereo",
+                               L"Side-by-side interleaved stereo"};
     for (int i = 0; i < 7; ++i) {
         bytes[17] = static_cast<uint8_t>(0x1E | codes[i]);
-        EXPECT_EQ(Shown(stereo), choices[static_cast<size_t>(i)]);
+        EXPECT_EQ(Shown(stereo), names[i]);
         bytes[17] = 0x1E | 0x61;
         stereo->SetValue(ECVariant::FromInt(i));
         EXPECT_EQ(bytes[17], 0x1E | codes[i]) << i;
@@ -234,7 +239,7 @@ TEST_F(DescriptorTest, StereoCodes)
 
 TEST_F(DescriptorTest, SyncDefinitionRebuildsItsSubtree)
 {
-    MakeFrom(TimingTemplate());
+    MakeFrom(kTimingTemplate);
     ECEntry *sync = Child(L"Sync Signal Definition");
     EditorSet(sync, ECVariant::FromInt(0));
     EXPECT_EQ(bytes[17], 0x0E); // only bit 4 changed
@@ -311,23 +316,25 @@ TEST_F(DescriptorTest, KindsNotDefinedBeforeRevision4AreFlagged)
         int kind;
         int revision;
         bool flagged;
+        Bytes written;
     };
     // The standard timings descriptor is valid from 1.3 on.
-    const Case cases[] = {{DisplayDescriptor::KindCvt3Byte, 3, true},
-                          {DisplayDescriptor::KindColorManagement, 3, true},
-                          {DisplayDescriptor::KindEstablishedIII, 3, true},
-                          {DisplayDescriptor::KindStandardTimings, 3, false},
-                          {DisplayDescriptor::KindProductName, 3, false},
-                          {DisplayDescriptor::KindCvt3Byte, 4, false},
-                          {DisplayDescriptor::KindCvt3Byte, DisplayDescriptor::AnyRevision, false}};
+    const Case cases[] = {{DisplayDescriptor::KindCvt3Byte, 3, true, {0, 0, 0, 0xF8}},
+                          {DisplayDescriptor::KindColorManagement, 3, true, {0, 0, 0, 0xF9}},
+                          {DisplayDescriptor::KindEstablishedIII, 3, true, {0, 0, 0, 0xF7}},
+                          {DisplayDescriptor::KindStandardTimings, 3, false, kStandardTimingsTemplate},
+                          {DisplayDescriptor::KindProductName, 3, false, {0, 0, 0, 0xFC}},
+                          {DisplayDescriptor::KindSerialNumber, 3, false, {0, 0, 0, 0xFF}},
+                          {DisplayDescriptor::KindAlphanumeric, 3, false, {0, 0, 0, 0xFE}},
+                          {DisplayDescriptor::KindRangeLimits, 3, false, {0, 0, 0, 0xFD}},
+                          {DisplayDescriptor::KindCvt3Byte, 4, false, {0, 0, 0, 0xF8}},
+                          {DisplayDescriptor::KindCvt3Byte, DisplayDescriptor::AnyRevision, false, {0, 0, 0, 0xF8}}};
     for (const Case &c : cases) {
-        bytes = TimingTemplate();
+        bytes = kTimingTemplate;
         messages.clear();
         Make(c.revision);
         SwitchTo(c.kind);
-        Bytes expected{};
-        DisplayDescriptor::KindTemplate(c.kind, expected.data());
-        EXPECT_EQ(bytes, expected) << c.kind;
+        EXPECT_EQ(bytes, c.written) << c.kind;
         EXPECT_EQ(Top()->Info->Suffix, c.flagged ? L" [Not valid in this block]" : L"") << c.kind;
         if (c.flagged) {
             ASSERT_EQ(messages.size(), 1u) << c.kind;
@@ -341,18 +348,18 @@ TEST_F(DescriptorTest, KindsNotDefinedBeforeRevision4AreFlagged)
 
 TEST_F(DescriptorTest, TemplatesAndChoicesOutsideTheList)
 {
-    MakeFrom(TimingTemplate());
+    MakeFrom(kTimingTemplate);
     SwitchTo(DisplayDescriptor::KindColorPoint);
     EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0xFB, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x20, 0x20}));
     SwitchTo(DisplayDescriptor::KindStandardTimings);
-    EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0xFA, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x0A}));
+    EXPECT_EQ(bytes, kStandardTimingsTemplate);
     SwitchTo(DisplayDescriptor::KindDummy);
     EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0x10}));
 
-    bytes = TimingTemplate();
+    bytes = kTimingTemplate;
     Make();
     SwitchTo(-1); // nothing chosen
-    EXPECT_EQ(bytes, TimingTemplate());
+    EXPECT_EQ(bytes, kTimingTemplate);
     EXPECT_EQ(Top()->ChildCount(), 16);
     SwitchTo(11);
     EXPECT_EQ(bytes, Bytes{});

@@ -178,7 +178,7 @@ TEST_F(TreeFixture, LoopStopsAfterThePassLimitWithOneErrorAndOneChangeLog)
     s->SetValue(ECVariant::FromInt(3));
 
     // The setter's re-read, then one re-evaluation in each of the 1000 passes.
-    EXPECT_EQ(store.reads, 1 + EC_PROPAGATION_PASS_LIMIT);
+    EXPECT_EQ(store.reads, 1 + 1000);
     int errors = 0;
     for (const auto &m : messages)
         if (m.level == EC_MSG_ERROR) {
@@ -337,10 +337,19 @@ TEST_F(TreeFixture, MessagesClimbToTheRootHandler)
     EXPECT_EQ(messages[0].level, EC_MSG_WARNING);
     EXPECT_EQ(messages[0].text, L"from the leaf");
 
-    // A root without a handler drops messages.
-    ECEntry lonely(nullptr, nullptr, MakeEntryInfo(ECT_INT, L"L", L"", L"", nullptr, nullptr), nullptr, 0, nullptr);
+    // A root without a handler drops messages: they go to the root only,
+    // not to a handler on the way up.
+    ECEntry lonely(&tree, nullptr, MakeEntryInfo(ECT_GROUP, L"L", L"", L"", nullptr, &ECHelper::GetZero), nullptr, 0,
+                   nullptr);
+    ECEntry *middle = Field(&lonely, L"Middle", 0);
+    middle->OnMessage = root->OnMessage;
+    ECEntry *below = Field(middle, L"Below", 1);
+    below->SendMessage(EC_MSG_ERROR, L"nobody listens");
     lonely.SendMessage(EC_MSG_ERROR, L"nobody listens");
     EXPECT_EQ(messages.size(), 1u);
+    middle->SendMessage(EC_MSG_WARNING, L"own handler");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, L"own handler");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base_block_support.h"
+#include "edid_bytes.h"
 #include "platform/c_format.h"
 #include "platform/cp1252_wide.h"
 #include "edid/vesa_edid.h"
@@ -31,7 +32,7 @@ struct Loaded {
 bool LoadFile(const std::string &path, Collection &c, Loaded *out)
 {
     out->file = ReadFile(path);
-    if (out->file.size() < 128 || !VESA_EDID::Recognize(out->file.data(), 128))
+    if (out->file.size() < 128 || !edid_bytes::IsBaseBlock(out->file.data()))
         return false;
     for (size_t at = 0; at + 128 <= out->file.size() && out->blocks < ECCollection::MaxBlocks; at += 128) {
         std::vector<uint8_t> block(out->file.begin() + static_cast<long>(at),
@@ -370,12 +371,12 @@ TEST(BaseBlockCorpus, BlocksComeBackByteForByte)
         std::vector<uint8_t> expected(loaded.file.begin(), loaded.file.begin() + 128);
         // Both bytes are rewritten by design: the checksum of every entering
         // block, and the extension count from the blocks in the collection.
-        expected[127] = ECHelper::BlockChecksum(expected.data());
+        expected[127] = edid_bytes::Checksum(expected.data());
         expected[126] = static_cast<uint8_t>(loaded.blocks - 1);
-        expected[127] = ECHelper::BlockChecksum(expected.data());
+        expected[127] = edid_bytes::Checksum(expected.data());
         if (c.Bytes(0) != expected)
             problems.push_back(Name(file));
-        if (loaded.file[126] == expected[126] && ECHelper::BlockChecksum(loaded.file.data()) == loaded.file[127] &&
+        if (loaded.file[126] == expected[126] && edid_bytes::Checksum(loaded.file.data()) == loaded.file[127] &&
             c.Bytes(0) != std::vector<uint8_t>(loaded.file.begin(), loaded.file.begin() + 128))
             problems.push_back(Name(file) + " (consistent block changed)");
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base_block_support.h"
+#include "edid_bytes.h"
 #include "platform/c_format.h"
 #include "platform/cp1252_wide.h"
 #include "edid/vesa_edid.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::vector<uint8_t> WithChecksum(std::vector<uint8_t> b)
 {
-    b[127] = ECHelper::BlockChecksum(b.data());
+    b[127] = edid_bytes::Checksum(b.data());
     return b;
 }
 
@@ -46,7 +47,7 @@ protected:
         EXPECT_EQ(c.Reported()[0].text, text);
     }
     uint8_t B(int i) { return c.Live()[i]; }
-    bool ChecksumGood() { return ECHelper::BlockChecksum(c.Live()) == B(127); }
+    bool ChecksumGood() { return edid_bytes::Checksum(c.Live()) == B(127); }
 
     Collection c;
 };
@@ -250,6 +251,8 @@ TEST_F(BaseBlockTest, ProductCodeSerialAndDate)
 
     N(L"Vendor & Product ID/Year of manufacture")->SetValue(ECVariant::FromInt(1990));
     EXPECT_EQ(B(17), 0);
+    N(L"Vendor & Product ID/Year of manufacture")->SetValue(ECVariant::FromInt(2245));
+    EXPECT_EQ(B(17), 255);
     ExpectRefused(L"Vendor & Product ID/Year of manufacture", ECVariant::FromInt(1989),
                   L"Year - Value out of range. Possible range is 1990 - 2245");
     ExpectRefused(L"Vendor & Product ID/Year of manufacture", ECVariant::FromInt(2246),
@@ -263,6 +266,8 @@ TEST_F(BaseBlockTest, ModelYearOfVersion14)
     EXPECT_EQ(Shown(kind), L"Manufacture Year and Week");
     ECEntry *year = N(kind + L"/Year of manufacture");
     EXPECT_EQ(year->FormatInt(), L"Year 2015");
+    year->SetValue(ECVariant::FromInt(2006));
+    EXPECT_EQ(B(17), 16);
     ExpectRefused(kind + L"/Year of manufacture", ECVariant::FromInt(2005),
                   L"Year - Value out of range. Possible range is 2006 - 2245");
 
@@ -286,7 +291,7 @@ TEST_F(BaseBlockTest, GammaCodes)
     Load(SampleBlock());
     const std::wstring gamma =
         L"Basic Display Parameters and Features/Feature Support/Display Transfer characteristics (Gamma)";
-    const std::pair<double, int> stored[] = {{2.2, 0x78}, {1.0, 0}, {3.54, 254}, {2.5, 150}};
+    const std::pair<double, int> stored[] = {{2.2, 0x78}, {2.3, 130}, {1.0, 0}, {3.54, 254}, {2.5, 150}};
     for (const auto &[value, code] : stored) {
         N(gamma)->SetValue(ECVariant::FromReal(value));
         EXPECT_EQ(B(23), code) << value;

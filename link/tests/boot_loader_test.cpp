@@ -1,6 +1,9 @@
 #include "link/boot_loader.h"
 #include "link/crc16.h"
 
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -22,4 +25,24 @@ TEST(BootLoader, FlashBlockLayout)
                                     0x5E, 0x86}));
     EXPECT_EQ(BuildRamWritePayload(0x12345678, std::span<const uint8_t>(digits, 2)),
               (std::vector<uint8_t>{0x13, 0x56, 0x78, '1', '2'}));
+}
+
+TEST(BootLoader, RamLoaderIsLookedUpAtTheConfiguredPathThenBesideTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path root = dir.path().toStdString();
+    std::filesystem::create_directory(root / "bin");
+    std::ofstream(root / "configured.hex") << ":00000001FF\n";
+    const std::filesystem::path configured = root / "configured.hex", missing = root / "missing.hex",
+                                programDir = root / "bin";
+
+    EXPECT_EQ(FindRamLoader(configured, programDir), configured);
+    EXPECT_EQ(FindRamLoader(missing, programDir), std::filesystem::path());
+    EXPECT_EQ(FindRamLoader({}, {}), std::filesystem::path());
+    std::ofstream(programDir / "ramloader.hex") << ":00000001FF\n";
+    EXPECT_EQ(FindRamLoader(missing, programDir), programDir / "ramloader.hex");
+    EXPECT_EQ(FindRamLoader(configured, programDir), configured);
+    // A folder of that name is no loader.
+    EXPECT_EQ(FindRamLoader(root / "bin", {}), std::filesystem::path());
 }

@@ -119,14 +119,22 @@ TEST_F(FirmwareDownload, WritesLoaderAndFirmware)
 {
     comm->ShowPrintPackets = true;
     inst.addTextOn(sim::Cmd::BOOT_ERASE, "Erasing %d", 3);
+    // Keeps the link in the flash for a while.
+    inst.addFault(sim::Cmd::BOOT_FLASH_WRITE, sim::Fault::delay(300), 2);
     Start(firmwarePath);
 
-    // The link is busy for every other request until the download has ended.
-    std::vector<int> busy;
+    // The link is busy for every other request until the download has
+    // ended: at its start and while the flash is written.
     char version[3];
-    comm->QueryFirmwareVersion(version, [&](int s) { busy.push_back(s); });
-    comm->StartFirmwareUpdate(firmwarePath, "", [&](int s) { busy.push_back(s); });
-    EXPECT_EQ(busy, (std::vector<int> {COMM_BUSY, COMM_BUSY}));
+    const auto requestNow = [&] {
+        std::vector<int> busy;
+        comm->QueryFirmwareVersion(version, [&](int s) { busy.push_back(s); });
+        comm->StartFirmwareUpdate(firmwarePath, "", [&](int s) { busy.push_back(s); });
+        return busy;
+    };
+    EXPECT_EQ(requestNow(), (std::vector<int> {COMM_BUSY, COMM_BUSY}));
+    ASSERT_TRUE(pumpUntil([&] { return inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE) >= 2; }, 10s));
+    EXPECT_EQ(requestNow(), (std::vector<int> {COMM_BUSY, COMM_BUSY}));
 
     ASSERT_TRUE(Wait());
     EXPECT_EQ(d.statuses, std::vector<int> {COMM_OK});
@@ -319,15 +327,15 @@ TEST_F(FirmwareDownload, RefusedBeforeAnythingIsSent)
         EXPECT_TRUE(d.begin.empty());
     }
 
-    // Without a RAM loader anywhere.
-    if (FindRamLoader().empty()) {
-        comm->RamLoaderPath.clear();
-        Start(firmwarePath);
-        EXPECT_EQ(d.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
-        ASSERT_EQ(d.boxes.size(), 1u);
-        EXPECT_NE(d.boxes[0].find("'ramloader.hex' was not found"), std::string::npos) << d.boxes[0];
-        EXPECT_TRUE(messages.empty());
-    }
+    // Without a RAM loader anywhere: nothing at the configured path nor in
+    // the program's folder.
+    comm->RamLoaderPath.clear();
+    comm->FindLoader = [this] { return FindRamLoader(dir.filePath("none.hex").toStdString(), dir.filePath("bin").toStdString()); };
+    Start(firmwarePath);
+    EXPECT_EQ(d.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
+    ASSERT_EQ(d.boxes.size(), 1u);
+    EXPECT_NE(d.boxes[0].find("'ramloader.hex' was not found"), std::string::npos) << d.boxes[0];
+    EXPECT_TRUE(messages.empty());
 
     pumpFor(100ms);
     EXPECT_EQ(inst.hostFrameCount(), 0u);
@@ -351,4 +359,53 @@ TEST_F(FirmwareDownload, DestroyedDuringPauseReturnsPromptly)
     pumpFor(700ms);
     EXPECT_TRUE(d.statuses.empty());
     EXPECT_EQ(inst.hostFrameCount(), 2u);
+}
+
+// Replies a step must not take as its answer, and what may come between
+// the steps.
+TEST_F(FirmwareDownload, OnlyTheStepsOwnAnswerEndsIt)
+{
+    const Bytes ackFrame = sim::wire::encode({0x0C}), strayFrame = sim::wire::encode({0x42});
+    const struct {
+        const char *name;
+        sim::Cmd step;
+        sim::Fault fault;
+        sim::Cmd refused; // its first occurrence is refused (ANY: none)
+        int status;
+        std::string lastLine;
+    } cases[] = {
+        // A duplicate ACK is still queued when the next step goes out.
+        {"duplicate ACK, then a refused reset", sim::Cmd::BOOT_DBG_ON, sim::Fault::delay(0).withPrefix(ackFrame),
+         sim::Cmd::BOOT_RESET, COMM_REFUSED, "> Reset command failed"},
+        // A frame that is neither ACK, NACK nor text neither ends nor fails the step.
+        {"stray frame before the ACK", sim::Cmd::BOOT_RUN_CODE, sim::Fault::delay(0).withPrefix(strayFrame),
+         sim::Cmd::ANY, COMM_OK, "> Firmware update completed succesfully. Reset target."},
+        {"stray frame before the NACK", sim::Cmd::BOOT_RUN_CODE, sim::Fault::nack().withPrefix(strayFrame),
+         sim::Cmd::ANY, COMM_REFUSED, "> RunCode command failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        inst.clearFaults();
+        inst.addFault(c.step, c.fault);
+        if (c.refused != sim::Cmd::ANY)
+            inst.addFault(c.refused, sim::Fault::nack());
+        Start(firmwarePath);
+        ASSERT_TRUE(Wait());
+        EXPECT_EQ(d.statuses, std::vector<int> {c.status});
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.lastLine);
+    }
+}
+
+// The instrument goes away in the middle of the flash: one completion, with
+// a failure, and nothing written after the hang-up.
+TEST_F(FirmwareDownload, HangUpMidDownloadEndsItOnce)
+{
+    inst.addFault(sim::Cmd::BOOT_FLASH_WRITE, sim::Fault::hangUp(), 2);
+    Start(firmwarePath);
+    ASSERT_TRUE(Wait(15s));
+    ASSERT_EQ(d.statuses.size(), 1u);
+    EXPECT_NE(d.statuses[0], COMM_OK);
+    EXPECT_EQ(inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE), 2u);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "> Firmware update completed succesfully. Reset target."), 0);
 }

@@ -203,11 +203,11 @@ TEST(LinkLifecycle, DestructionAtEachPointCallsNothingAfterwards)
             comm->QueryFirmwareVersion(version, [calls](int) { ++*calls; });
             ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
             pty.send(framed({0x71, 0x1C, 'A', 'B', 'C'}));
-            std::this_thread::sleep_for(200ms); // the worker now waits for the GUI thread
+            ASSERT_TRUE(waitWorkerParked(*comm));
             break;
         case MessagePending:
             pty.send(textFrame("pending %d", 1));
-            std::this_thread::sleep_for(200ms);
+            ASSERT_TRUE(waitWorkerParked(*comm));
             break;
         case FramesArriving:
             comm->QueryFirmwareVersion(version, [calls](int) { ++*calls; });

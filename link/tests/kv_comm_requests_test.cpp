@@ -195,7 +195,7 @@ TEST_F(LinkRequests, RequestBetweenWorkerEndAndDeliveryIsBusy)
     comm->QueryFirmwareVersion(v1, first.fn());
     serveVersion("1.5");
     // The worker finishes while the GUI thread runs no queued calls.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitWorkerParked(*comm));
     comm->QueryFirmwareVersion(v2, between.fn());
     EXPECT_EQ(between.statuses, std::vector<int> {COMM_BUSY});
     ASSERT_TRUE(first.wait());
@@ -227,12 +227,12 @@ TEST_F(LinkRequests, TextFramesAreShownOnlyWhilePrintPacketsAreOn)
     Completions done;
     comm->QueryFirmwareVersion(version, done.fn());
     ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-    pty.send(textFrame("%s%n%d%d", 7));
+    pty.send(textFrame("waiting %d", 7));
     pty.send(framed({0x71, 0x1C, '4', '.', '2'}));
     ASSERT_TRUE(done.wait());
     pumpFor(50ms);
     EXPECT_EQ(done.statuses, std::vector<int> {COMM_OK});
-    EXPECT_EQ(messages, (std::vector<std::string> {"Lane 2 ok", "%s%n7%d"}));
+    EXPECT_EQ(messages, (std::vector<std::string> {"Lane 2 ok", "waiting 7"}));
     EXPECT_TRUE(messagesOnGui);
 
     // A text received before a command is still shown.

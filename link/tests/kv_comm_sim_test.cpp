@@ -158,7 +158,7 @@ TEST_F(LinkWithInstrument, BusyChainAndTheGapBeforeDelivery)
     Completions pending, between;
     comm->QueryFirmwareVersion(v1, pending.fn());
     ASSERT_TRUE(inst.waitUntilSent(2s));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitWorkerParked(*comm));
     comm->QueryFirmwareVersion(v2, between.fn());
     EXPECT_EQ(between.statuses, std::vector<int> {COMM_BUSY});
     ASSERT_TRUE(pending.wait());
@@ -230,14 +230,17 @@ TEST_F(LinkWithInstrument, DestructionAtEachPointCallsNothing)
         comm->OnMessage = [calls](const std::string &) { ++*calls; };
         comm->ShowPrintPackets = true;
         char v[3] = {};
+        const unsigned asked = inst.commandCount(sim::Cmd::QUERY_FW_VER1);
         if (point == Waiting)
             inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence());
         if (point == MessagePending)
             inst.sendText("pending", 0);
         else
             comm->QueryFirmwareVersion(v, [calls](int) { ++*calls; });
-        ASSERT_TRUE(inst.waitUntilSent(2s));
-        std::this_thread::sleep_for(200ms);
+        if (point == Waiting)
+            ASSERT_TRUE(pumpUntil([&] { return inst.commandCount(sim::Cmd::QUERY_FW_VER1) > asked; }));
+        else
+            ASSERT_TRUE(waitWorkerParked(*comm));
         auto start = std::chrono::steady_clock::now();
         comm.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);

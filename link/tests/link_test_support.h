@@ -29,6 +29,13 @@ inline bool pumpUntil(const std::function<bool()> &pred, std::chrono::millisecon
 
 inline void pumpFor(std::chrono::milliseconds span) { kvtest::pumpFor(int(span.count())); }
 
+// The link's worker is parked on a completion or message for the GUI
+// thread, which has not run it (the event loop is not run meanwhile).
+inline bool waitWorkerParked(const KV_Comm &comm)
+{
+    return kvtest::waitUnpumped([&comm] { return comm.WaitsForGui(); }, 5000);
+}
+
 // Reads what the link sent while the GUI thread keeps running its queued
 // calls (the worker may wait in one before it sends).
 inline Bytes receivePumping(PtyPair &pty, size_t count, std::chrono::milliseconds limit = 3000ms)

@@ -59,10 +59,8 @@ TEST(USerIO, ReadIsAllOrNothingWithZeroFill)
     uint8_t buf[8];
     std::memset(buf, 0xAA, sizeof buf);
     EXPECT_EQ(io.Read(buf, 5), 0);
-    for (uint8_t b : buf)
-        EXPECT_EQ(b, b == buf[5] || b == buf[6] || b == buf[7] ? b : 0);
-    EXPECT_EQ(buf[0], 0);
-    EXPECT_EQ(buf[4], 0);
+    // The five asked-for bytes are zeroed, nothing past them is touched.
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 8), (std::vector<uint8_t> {0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(io.Available(), 4);
 
     EXPECT_EQ(io.Read(buf, 4), 4);

@@ -119,7 +119,9 @@ TEST(WireFrame, StripMovesPayloadAndZeroesTheRest)
     EXPECT_EQ(one[1], 0x08);
 }
 
-TEST(WireFrame, TextMessagesNeverUseTheTextAsAFormat)
+// The text up to its 0 byte and the little-endian argument after it; what
+// the formatter makes of any text is tested with the formatter.
+TEST(WireFrame, TextMessagesTakeTextAndArgumentFromThePayload)
 {
     struct Case {
         Bytes payload;
@@ -127,12 +129,6 @@ TEST(WireFrame, TextMessagesNeverUseTheTextAsAFormat)
     } cases[] = {
         {textPayload("Lane %d ok", {0x00, 0x02, 0x00}), "Lane 2 ok"},
         {textPayload("%04X", {0x00, 0xEF, 0xBE}), "BEEF"},
-        {textPayload("%hd", {0x00, 0xFF, 0xFF}), "-1"},
-        {textPayload("%c!", {0x00, 'A', 0x00}), "A!"},
-        {textPayload("100%% done", {0x00, 0x00, 0x00}), "100% done"},
-        // Only the first integer conversion takes the argument.
-        {textPayload("%d and %d", {0x00, 0x05, 0x00}), "5 and %d"},
-        {textPayload("%s %n %p %*d", {0x00, 0x05, 0x00}), "%s %n %p %*d"},
         // No 0 byte: the text ends with the payload, the argument is 0.
         {textPayload("abc %u", {}), "abc 0"},
         // One argument byte only.

@@ -28,6 +28,9 @@ TEST(InstrumentText, FormatsTheFirstIntegerConversionOnly)
         {"[%c]", 0x41, "[A]"},
         {"%d and %d", 3, "3 and %d"},          // the second has no argument
         {"%s%s%n", 1, "%s%s%n"},               // never reads or writes through pointers
+        {"%s%n%p %d %d", 7, "%s%n%p 7 %d"},
+        {"%s %n %p %*d", 5, "%s %n %p %*d"},
+        {"%-5.3hx|%%|%c", 0x41, "041  |%|%c"},  // flags, precision and size kept
         {"%*d", 4, "%*d"},                     // no argument for a star width
         {"%f %d", 9, "%f 9"},
         {"%p", 9, "%p"},

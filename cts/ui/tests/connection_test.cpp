@@ -69,15 +69,22 @@ TEST_F(ConnectionTest, TheExpectedFirmwareShowsThePagesWithoutAWarning)
     EXPECT_EQ(instrument.commandCount(sim::Cmd::QUERY_FW_VER1), 1u);
 }
 
+// Versions that differ from 339 in one digit each, and in all three.
 TEST_F(ConnectionTest, AnotherFirmwareWarnsAndStillConnects)
 {
-    instrument.setFirmwareVersion("340");
-    StartOn(instrument);
-    ASSERT_TRUE(WaitPages());
-    auto warnings = Warnings();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "This CTS GUI application is designed to work with firmware V3.3.9 (V3.4.0 "
-                                "detected)\r\nFirmware update is strongly recommended!");
+    for (const char *version : {"338", "349", "239", "340"}) {
+        instrument.setFirmwareVersion(version);
+        prompter.clear();
+        StartOn(instrument);
+        ASSERT_TRUE(WaitPages()) << version;
+        auto warnings = Warnings();
+        ASSERT_EQ(warnings.size(), 1u) << version;
+        const std::string dotted = {version[0], '.', version[1], '.', version[2]};
+        EXPECT_EQ(warnings[0].text, "This CTS GUI application is designed to work with firmware V3.3.9 (V" +
+                                        QString::fromStdString(dotted) +
+                                        " detected)\r\nFirmware update is strongly recommended!");
+        form.reset();
+    }
 }
 
 TEST_F(ConnectionTest, ObsoleteFirmwareStopsBeforeTheVersionQuery)
@@ -98,10 +105,14 @@ TEST_F(ConnectionTest, FailedFirmwareChecksNameTheReason)
         sim::LegacyProbe probe;
         sim::Fault version;
         const char *headline;
+        const char *hint;
     } cases[] = {
-        {sim::LegacyProbe::Silent, sim::Fault::silence(), "Firmware check failed: No Response received"},
-        {sim::LegacyProbe::Refuse, sim::Fault::nack(), "Firmware check failed: Request refused"},
-        {sim::LegacyProbe::Refuse, sim::Fault::wrongCode(0x1D), "Firmware check failed: Invalid response"},
+        {sim::LegacyProbe::Silent, sim::Fault::silence(), "Firmware check failed: No Response received",
+         "Verify connections, COM port selection and update Firmware \"Tools->Firmware Update\"."},
+        {sim::LegacyProbe::Refuse, sim::Fault::nack(), "Firmware check failed: Request refused",
+         "Update firmware \"Tools->Firmware Update\", and restart the TE."},
+        {sim::LegacyProbe::Refuse, sim::Fault::wrongCode(0x1D), "Firmware check failed: Invalid response",
+         "Verify connections and COM port selection."},
     };
     for (const Case &c : cases) {
         instrument.setLegacyProbe(c.probe);
@@ -109,6 +120,7 @@ TEST_F(ConnectionTest, FailedFirmwareChecksNameTheReason)
         instrument.addFault(sim::Cmd::QUERY_FW_VER1, c.version, 1, 0);
         StartOn(instrument);
         EXPECT_TRUE(WaitHeadline(c.headline)) << form->Headline().toStdString();
+        EXPECT_EQ(form->LB_NotConnected->text(), c.hint);
         EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
         EXPECT_FALSE(form->TC_Pages->isVisible());
         form.reset();

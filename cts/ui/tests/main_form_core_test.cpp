@@ -122,13 +122,14 @@ TEST_F(MainFormTest, HidingTheStatusPaneAndShowingItAgainRestoresTheHeight)
     form->resize(1000, 800);
     form->SetUpperContainerHeight(450);
     int client = form->Host->height();
+    const int splitter = 3;
 
     form->BTN_ShowHideStatus->click();
-    EXPECT_EQ(form->UpperContainerHeight(), client - 36 - TCTSMainForm::SplitterHeight);
+    EXPECT_EQ(form->UpperContainerHeight(), client - 36 - splitter);
     EXPECT_FALSE(form->SPL_UpperLower->isEnabled());
     form->resize(1000, 900);
-    WaitFor([&] { return form->Host->height() != client; });
-    EXPECT_EQ(form->UpperContainerHeight(), form->Host->height() - 36 - TCTSMainForm::SplitterHeight);
+    ASSERT_TRUE(WaitFor([&] { return form->Host->height() != client; }));
+    EXPECT_EQ(form->UpperContainerHeight(), form->Host->height() - 36 - splitter);
 
     form->BTN_ShowHideStatus->click();
     EXPECT_EQ(form->BTN_ShowHideStatus->text(), "Hide Status");
