@@ -6,6 +6,8 @@
 
 using namespace kvlink;
 
+std::atomic<void (*)()> kvlink::WorkerPassHook {nullptr};
+
 namespace {
 // The source the frame reader sees: the channel, plus what the last reading
 // found held and whether it consumed anything.
@@ -72,6 +74,10 @@ int KV_Comm::StripFrame(uint8_t *frame, int length) { return wire::StripFrame(fr
 
 void KV_Comm::SendFrame(const uint8_t *frame, int length)
 {
+    // Nothing goes out once the link is being destroyed (a download would
+    // otherwise send its next step after the cancelled delivery).
+    if (Terminated.load(std::memory_order_acquire))
+        return;
     int written = Channel ? Channel->Write(frame, length) : 0;
     if (written != length)
         DeliverMessage("Write command failed; No chars sent...");
@@ -118,9 +124,15 @@ bool KV_Comm::HandleAsyncFrame(const uint8_t *payload, int n)
 void KV_Comm::Execute()
 {
     uint8_t buffer[wire::MaxFrame + 1];
-    while (!Terminated.load(std::memory_order_acquire)) {
-        // A request posted after this point wakes the sleep below at once.
+    for (;;) {
+        // Drained before the test: a wake-up written after the drain stays
+        // in the pipe and ends the next sleep at once, whether a request or
+        // the destructor wrote it.
         Wake.drain();
+        if (auto hook = WorkerPassHook.load(std::memory_order_acquire))
+            hook();
+        if (Terminated.load(std::memory_order_acquire))
+            break;
         if (Waiting && Clock::now() >= SendTime + std::chrono::milliseconds(Timeout * 100)) {
             Waiting = false;
             if (FinishState == STATE_IDLE) {
@@ -133,7 +145,8 @@ void KV_Comm::Execute()
             continue;
         }
         int state = State.load(std::memory_order_acquire);
-        if (state == STATE_IDLE) {
+        // Delivering or preparing a download: nothing to send yet.
+        if (state == STATE_IDLE || state == STATE_DELIVERING) {
             IdlePass(buffer);
             continue;
         }
@@ -297,10 +310,12 @@ void KV_Comm::Finish(int status)
 
 void KV_Comm::DeliverMessage(std::string text)
 {
+    // The handler gets its own copies: it may delete the link.
     RunOnGui([this, text = std::move(text)] {
         LastMessage = text;
-        if (OnMessage)
-            OnMessage(LastMessage);
+        TCommMessageEvent handler = OnMessage;
+        if (handler)
+            handler(text);
     });
 }
 
@@ -316,12 +331,15 @@ bool KV_Comm::RunOnGui(std::function<void()> fn)
 
 // ---- port reset ----
 
-void KV_Comm::Report(const char *text)
+bool KV_Comm::Report(const std::string &text)
 {
-    if (!OnMessage)
-        return;
-    LastMessage = text;
-    OnMessage(LastMessage);
+    std::weak_ptr<const bool> alive = Alive;
+    TCommMessageEvent handler = OnMessage;
+    if (handler) {
+        LastMessage = text;
+        handler(std::string(text));
+    }
+    return !alive.expired();
 }
 
 bool KV_Comm::ResetPort()
@@ -329,7 +347,8 @@ bool KV_Comm::ResetPort()
     // Only while the worker is parked in a GUI call is the channel free.
     if (!*InDelivery)
         return false;
-    Report("> Port Reset");
+    if (!Report("> Port Reset"))
+        return false;
     Channel.reset();
     Channel = MakeChannel();
     if (!Channel) {
@@ -337,6 +356,5 @@ bool KV_Comm::ResetPort()
         Report("> Port reset FAILED! (Object allocation error)");
         return false;
     }
-    Report("> Port reset complete");
-    return true;
+    return Report("> Port reset complete");
 }

@@ -33,13 +33,14 @@ bool GuiCallBridge::call(std::function<void()> fn)
         return true;
     }
     std::shared_ptr<Shared> s = shared_;
-    unsigned long long serial;
-    {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        if (s->cancelled)
-            return false;
-        serial = ++s->next;
-    }
+    // The closure is built and posted under the mutex that it takes first
+    // when it runs: what the worker wrote before posting is then ordered
+    // before the GUI thread reads it by a lock every checker can see, not
+    // only by the event queue's own.
+    std::unique_lock<std::mutex> lock(s->mutex);
+    if (s->cancelled)
+        return false;
+    const unsigned long long serial = ++s->next;
     bool posted = QMetaObject::invokeMethod(
         target_,
         [s, serial, fn = std::move(fn)]() {
@@ -56,7 +57,6 @@ bool GuiCallBridge::call(std::function<void()> fn)
         Qt::QueuedConnection);
     if (!posted)
         return false;
-    std::unique_lock<std::mutex> lock(s->mutex);
     s->cv.wait(lock, [&] { return s->cancelled || s->finished >= serial; });
     return s->finished >= serial;
 }
