@@ -9,14 +9,14 @@ using namespace kvlink;
 std::atomic<void (*)()> kvlink::WorkerPassHook {nullptr};
 
 namespace {
-// The source the frame reader sees: the channel, plus what the last reading
-// found held and whether it consumed anything.
+// The source the frame reader sees: the channel's ring, plus what the last
+// reading found held and whether it consumed anything.
 struct ChannelSource {
     USerIO &io;
     int held = 0;
     int consumed = 0;
     int Available() { return held = io.Available(); }
-    uint8_t Peek(int offset) { return io.Peek(offset); }
+    uint8_t Peek(int offset) const { return io.Peek(offset); }
     int Read(uint8_t *dest, unsigned count)
     {
         int n = io.Read(dest, count);
@@ -28,6 +28,10 @@ struct ChannelSource {
 
 // Idle never ends on its own: only a byte, a request or the destructor wake it.
 constexpr auto kIdleWait = std::chrono::hours(1);
+// A 255-byte frame takes 22 ms at 115200 baud. An incomplete frame whose
+// bytes have stopped for longer than twice that has a damaged length byte:
+// it is dropped like a bad checksum, so one damaged byte costs one request.
+constexpr auto kFrameStall = std::chrono::milliseconds(50);
 } // namespace
 
 KV_Comm::KV_Comm(int modeFlags, const QString &portDevicePath, int /*reserved*/, ChannelFactory factory)
@@ -93,18 +97,29 @@ int KV_Comm::ReadFrame(uint8_t *frame)
 }
 
 // Reads the next frame, skipping garbage; when none is complete, held is the
-// count of bytes the reader saw (an incomplete frame), for the wait.
+// count of bytes the reader saw (an incomplete frame), for the wait. The
+// port is read once; the frames come from the ring.
 int KV_Comm::NextFrame(uint8_t *frame, int *held)
 {
     *held = 0;
     if (!Channel || !Channel->IsOpen())
         return 0;
+    Channel->Poll();
     for (;;) {
         ChannelSource src {*Channel};
         int length = wire::ReadFrame(src, frame);
         *held = src.held;
-        if (length > 0 || src.consumed == 0)
+        if (length > 0)
             return length;
+        if (src.consumed != 0)
+            continue;
+        // Polled just now: nothing more has come since the last arrival.
+        if (*held > 0 && Clock::now() - Channel->LastArrivalTime() >= kFrameStall) {
+            uint8_t lengthByte;
+            Channel->Read(&lengthByte, 1);
+            continue;
+        }
+        return 0;
     }
 }
 
@@ -282,10 +297,14 @@ bool KV_Comm::PauseUntil(Clock::time_point deadline)
 
 void KV_Comm::Sleep(Clock::time_point deadline, int held)
 {
-    if (Channel)
+    if (Channel) {
+        // An incomplete frame is judged once its bytes have stopped.
+        if (held > 0)
+            deadline = std::min(deadline, Channel->LastArrivalTime() + kFrameStall);
         Channel->WaitForInput(Wake.fd(), deadline, held);
-    else
-        kv::pollUntil(-1, Wake.fd(), deadline);
+        return;
+    }
+    kv::pollUntil(-1, Wake.fd(), deadline);
 }
 
 // Captures the completion with its status. The link stays busy until the
