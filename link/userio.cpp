@@ -60,8 +60,9 @@ void USerIO::Poll()
     if (!Device.isOpen())
         return;
     // Take everything that has arrived, up to the free room of the ring;
-    // the rest waits in the driver for a later poll. A short read means the
-    // driver is empty: no second call to learn it.
+    // the rest waits in the driver for a later poll. A short read took what
+    // the driver had ready: no second call to learn that; anything later
+    // ends the next wait at once.
     while (Count < RingSize) {
         int contiguous = std::min(RingSize - Count, RingSize - WriteIndex);
         size_t n = Device.readAvailable(Ring + WriteIndex, static_cast<size_t>(contiguous));
