@@ -96,15 +96,17 @@ int KV_Comm::ReadFrame(uint8_t *frame)
     return NextFrame(frame, &held);
 }
 
-// Reads the next frame, skipping garbage; when none is complete, held is the
-// count of bytes the reader saw (an incomplete frame), for the wait. The
-// port is read once; the frames come from the ring.
+// Reads the next frame from the ring, skipping garbage; when none is
+// complete, held is the count of bytes the reader saw (an incomplete frame),
+// for the wait. An empty ring is left to the wait, which reads the port
+// once it is readable; an incomplete frame gets one fresh read before it is
+// judged.
 int KV_Comm::NextFrame(uint8_t *frame, int *held)
 {
     *held = 0;
     if (!Channel || !Channel->IsOpen())
         return 0;
-    Channel->Poll();
+    bool polled = false;
     for (;;) {
         ChannelSource src {*Channel};
         int length = wire::ReadFrame(src, frame);
@@ -113,13 +115,33 @@ int KV_Comm::NextFrame(uint8_t *frame, int *held)
             return length;
         if (src.consumed != 0)
             continue;
-        // Polled just now: nothing more has come since the last arrival.
-        if (*held > 0 && Clock::now() - Channel->LastArrivalTime() >= kFrameStall) {
+        if (*held == 0)
+            return 0;
+        if (!polled) {
+            Channel->Poll();
+            polled = true;
+            continue;
+        }
+        // Nothing has come since the last arrival.
+        if (Clock::now() - Channel->LastArrivalTime() >= kFrameStall) {
             uint8_t lengthByte;
             Channel->Read(&lengthByte, 1);
             continue;
         }
         return 0;
+    }
+}
+
+// What arrived before a command cannot answer it: show texts, drop replies.
+void KV_Comm::HandleEarlierFrames(uint8_t *buffer)
+{
+    if (Channel)
+        Channel->Poll();
+    int held = 0;
+    while (int length = NextFrame(buffer, &held)) {
+        HandleAsyncFrame(buffer, StripFrame(buffer, length));
+        if (Terminated.load(std::memory_order_acquire))
+            return;
     }
 }
 
@@ -199,14 +221,9 @@ void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
 {
     if (!PauseBeforeSend(cmd.send))
         return;
-    // What arrived before the command cannot answer it: show texts, drop
-    // replies.
-    int held = 0;
-    while (int length = NextFrame(buffer, &held)) {
-        HandleAsyncFrame(buffer, StripFrame(buffer, length));
-        if (Terminated.load(std::memory_order_acquire))
-            return;
-    }
+    HandleEarlierFrames(buffer);
+    if (Terminated.load(std::memory_order_acquire))
+        return;
     Timeout = cmd.timeout == kTimeoutOfTestStart ? ResultTimeout : cmd.timeout;
     FinishState = STATE_IDLE;
     uint8_t payload[wire::MaxPayload];

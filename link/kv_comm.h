@@ -189,6 +189,7 @@ private:
     int Classify(const kvlink::Command &cmd, const uint8_t *payload, int n);
     void IdlePass(uint8_t *buffer);
     int NextFrame(uint8_t *frame, int *held);
+    void HandleEarlierFrames(uint8_t *buffer);
     void Sleep(Clock::time_point deadline, int held);
     void Finish(int status);
     void DeliverMessage(std::string text);

@@ -195,10 +195,7 @@ void KV_Comm::FailDownload(const std::string &line)
 // does not come in time.
 void KV_Comm::SendBootStep(const uint8_t *payload, int n, uint8_t *buffer, int timeout)
 {
-    // What arrived before the step cannot answer it: show texts, drop the rest.
-    int held = 0;
-    while (int length = NextFrame(buffer, &held))
-        HandleAsyncFrame(buffer, StripFrame(buffer, length));
+    HandleEarlierFrames(buffer);
     Timeout = timeout;
     FinishState = FW_END;
     int frameLength = 0;
