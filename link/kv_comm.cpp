@@ -161,6 +161,9 @@ bool KV_Comm::HandleAsyncFrame(const uint8_t *payload, int n)
 void KV_Comm::Execute()
 {
     uint8_t buffer[wire::MaxFrame + 1];
+    // Otherwise the operator learns of it only from failed writes.
+    if (Channel && !Channel->IsOpen())
+        DeliverMessage(Channel->OpenFailureLine());
     for (;;) {
         // Drained before the test: a wake-up written after the drain stays
         // in the pipe and ends the next sleep at once, whether a request or
@@ -392,5 +395,9 @@ bool KV_Comm::ResetPort()
         Report("> Port reset FAILED! (Object allocation error)");
         return false;
     }
-    return Report("> Port reset complete");
+    if (!Report("> Port reset complete"))
+        return false;
+    if (!Channel->IsOpen())
+        return Report(Channel->OpenFailureLine());
+    return true;
 }
