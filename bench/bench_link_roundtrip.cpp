@@ -1,8 +1,10 @@
 // Round trip of a firmware-version query to the simulated instrument through
 // the link (request to completion on the GUI thread) beside the raw round
-// trip of the same bytes over the same pseudo-terminal, and the process CPU time while the link
-// waits for a reply that never comes and while it is idle.
-// Targets: median at most 0.5 ms and at most 5x raw; CPU below 1% of a core.
+// trip of the same bytes over the same pseudo-terminal, the read and write
+// system calls per request (the process's own counters, the simulator's
+// included, so the raw figure is the baseline), and the process CPU time
+// while the link waits for a reply that never comes and while it is idle.
+// Targets: median at most 1.3x raw; CPU below 1% of a core.
 #include "link/kv_comm.h"
 #include "link/tests/link_test_support.h"
 #include "platform/serial_device.h"
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -32,6 +35,22 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Read and write system calls of the whole process so far.
+long long readWriteCalls()
+{
+    std::FILE *f = std::fopen("/proc/self/io", "r");
+    if (!f)
+        return -1;
+    long long total = 0, v = 0;
+    char key[32];
+    while (std::fscanf(f, "%31[^:]: %lld\n", key, &v) == 2) {
+        if (std::string(key) == "syscr" || std::string(key) == "syscw")
+            total += v;
+    }
+    std::fclose(f);
+    return total;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -128,19 +147,26 @@ int main(int argc, char **argv)
     inst.setFirmwareVersion("339");
     const int n = 2000;
 
+    long long calls0 = readWriteCalls();
     auto raw = rawRoundTrips(inst.devicePath(), n);
+    long long rawCalls = readWriteCalls() - calls0;
     inst.waitForClientOpen(false, 2s);
     KV_Comm comm(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
     inst.waitForClientOpen(true, 2s);
     linkRoundTrips(comm, 100); // warm up
+    calls0 = readWriteCalls();
     auto viaLink = linkRoundTrips(comm, n);
+    long long linkCalls = readWriteCalls() - calls0;
 
     std::printf("version query round trip to the simulated instrument\n");
     printTimes("raw bytes", raw);
     printTimes("link, request to completion", viaLink);
     if (!raw.empty() && !viaLink.empty())
-        std::printf("%-28s %.2fx raw   (target: median <= 500 us and <= 5x raw)\n", "link / raw",
+        std::printf("%-28s %.2fx raw   (target: <= 1.3x raw)\n", "link / raw",
                     percentile(viaLink, 0.5) / percentile(raw, 0.5));
+    std::printf("read+write system calls per request, simulator included\n");
+    std::printf("%-28s %.1f\n", "raw bytes", static_cast<double>(rawCalls) / n);
+    std::printf("%-28s %.1f\n", "link", static_cast<double>(linkCalls) / n);
 
     // No reply at all, then a reply cut after its first bytes.
     inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence(), 1, 0);

@@ -3,6 +3,7 @@
 #include "platform/bounded_file.h"
 #include "platform/hex_digit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -73,6 +74,16 @@ std::string ReadWholeFile(const std::filesystem::path &fileName)
 
 } // namespace
 
+// Whether [address, address + n) meets bytes already read.
+bool IntelHexDecoder::Overlaps(const std::vector<Segment> &done, const Segment &current, int32_t address, int32_t n)
+{
+    auto meets = [&](const Segment &s) {
+        const int32_t size = static_cast<int32_t>(s.Data.size());
+        return size > 0 && address < s.Address + size && s.Address < address + n;
+    };
+    return meets(current) || std::any_of(done.begin(), done.end(), meets);
+}
+
 IntelHexDecoder::IntelHexDecoder(const char *hexText)
     : IntelHexDecoder(std::string_view(hexText ? hexText : ""))
 {
@@ -137,6 +148,15 @@ void IntelHexDecoder::Parse(std::string_view text)
             started = true;
             base = (data[0] << 8 | data[1]) * 16;
             current.Address = base;
+        } else if (type == 0x04) {
+            // Addresses above 1 MiB cannot be written: reading such a file as
+            // 20-bit addresses would flash one block over another.
+            if (n != 2)
+                throw std::runtime_error("Linear address record without 2 data bytes on line #"
+                                         + std::to_string(it->LineIndex));
+            if (data[0] != 0 || data[1] != 0)
+                throw std::runtime_error("Linear address record with a non-zero address on line #"
+                                         + std::to_string(it->LineIndex));
         } else if (type == 0x00) {
             if (!started)
                 throw std::runtime_error("Data record without segment");
@@ -145,6 +165,9 @@ void IntelHexDecoder::Parse(std::string_view text)
             // A record that does not continue the segment's bytes starts a new
             // segment at its own address, so no byte lands at a wrong address.
             const int32_t address = base + offset;
+            if (Overlaps(done, current, address, static_cast<int32_t>(n)))
+                throw std::runtime_error("Data record overlapping earlier data on line #"
+                                         + std::to_string(it->LineIndex));
             if (current.Data.empty())
                 current.Address = address;
             else if (address != current.Address + static_cast<int32_t>(current.Data.size())) {

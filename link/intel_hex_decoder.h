@@ -1,6 +1,8 @@
 #pragma once
 // Reads an Intel HEX text of the 16-bit segmented form (records 00, 01, 02;
-// others skipped) into address segments for the firmware download.
+// 04 only with address 0; others skipped) into address segments for the
+// firmware download. A data record over bytes read before is refused: the
+// download would flash one block over another.
 // Every failure throws std::runtime_error with a message for the operator;
 // a decoder that throws leaves nothing behind.
 #include <cstdint>
@@ -37,6 +39,7 @@ private:
     };
 
     void Parse(std::string_view text);
+    static bool Overlaps(const std::vector<Segment> &done, const Segment &current, int32_t address, int32_t n);
 
     std::vector<Segment> Segments;
 };

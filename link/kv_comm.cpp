@@ -6,15 +6,17 @@
 
 using namespace kvlink;
 
+std::atomic<void (*)()> kvlink::WorkerPassHook {nullptr};
+
 namespace {
-// The source the frame reader sees: the channel, plus what the last reading
-// found held and whether it consumed anything.
+// The source the frame reader sees: the channel's ring, plus what the last
+// reading found held and whether it consumed anything.
 struct ChannelSource {
     USerIO &io;
     int held = 0;
     int consumed = 0;
     int Available() { return held = io.Available(); }
-    uint8_t Peek(int offset) { return io.Peek(offset); }
+    uint8_t Peek(int offset) const { return io.Peek(offset); }
     int Read(uint8_t *dest, unsigned count)
     {
         int n = io.Read(dest, count);
@@ -26,6 +28,10 @@ struct ChannelSource {
 
 // Idle never ends on its own: only a byte, a request or the destructor wake it.
 constexpr auto kIdleWait = std::chrono::hours(1);
+// A 255-byte frame takes 22 ms at 115200 baud. An incomplete frame whose
+// bytes have stopped for longer than twice that has a damaged length byte:
+// it is dropped like a bad checksum, so one damaged byte costs one request.
+constexpr auto kFrameStall = std::chrono::milliseconds(50);
 } // namespace
 
 KV_Comm::KV_Comm(int modeFlags, const QString &portDevicePath, int /*reserved*/, ChannelFactory factory)
@@ -72,6 +78,10 @@ int KV_Comm::StripFrame(uint8_t *frame, int length) { return wire::StripFrame(fr
 
 void KV_Comm::SendFrame(const uint8_t *frame, int length)
 {
+    // Nothing goes out once the link is being destroyed (a download would
+    // otherwise send its next step after the cancelled delivery).
+    if (Terminated.load(std::memory_order_acquire))
+        return;
     int written = Channel ? Channel->Write(frame, length) : 0;
     if (written != length)
         DeliverMessage("Write command failed; No chars sent...");
@@ -86,19 +96,52 @@ int KV_Comm::ReadFrame(uint8_t *frame)
     return NextFrame(frame, &held);
 }
 
-// Reads the next frame, skipping garbage; when none is complete, held is the
-// count of bytes the reader saw (an incomplete frame), for the wait.
+// Reads the next frame from the ring, skipping garbage; when none is
+// complete, held is the count of bytes the reader saw (an incomplete frame),
+// for the wait. An empty ring is left to the wait, which reads the port
+// once it is readable; an incomplete frame gets one fresh read before it is
+// judged.
 int KV_Comm::NextFrame(uint8_t *frame, int *held)
 {
     *held = 0;
     if (!Channel || !Channel->IsOpen())
         return 0;
+    bool polled = false;
     for (;;) {
         ChannelSource src {*Channel};
         int length = wire::ReadFrame(src, frame);
         *held = src.held;
-        if (length > 0 || src.consumed == 0)
+        if (length > 0)
             return length;
+        if (src.consumed != 0)
+            continue;
+        if (*held == 0)
+            return 0;
+        if (!polled) {
+            Channel->Poll();
+            polled = true;
+            continue;
+        }
+        // Nothing has come since the last arrival.
+        if (Clock::now() - Channel->LastArrivalTime() >= kFrameStall) {
+            uint8_t lengthByte;
+            Channel->Read(&lengthByte, 1);
+            continue;
+        }
+        return 0;
+    }
+}
+
+// What arrived before a command cannot answer it: show texts, drop replies.
+void KV_Comm::HandleEarlierFrames(uint8_t *buffer)
+{
+    if (Channel)
+        Channel->Poll();
+    int held = 0;
+    while (int length = NextFrame(buffer, &held)) {
+        HandleAsyncFrame(buffer, StripFrame(buffer, length));
+        if (Terminated.load(std::memory_order_acquire))
+            return;
     }
 }
 
@@ -121,9 +164,15 @@ void KV_Comm::Execute()
     // Otherwise the operator learns of it only from failed writes.
     if (Channel && !Channel->IsOpen())
         DeliverMessage(Channel->OpenFailureLine());
-    while (!Terminated.load(std::memory_order_acquire)) {
-        // A request posted after this point wakes the sleep below at once.
+    for (;;) {
+        // Drained before the test: a wake-up written after the drain stays
+        // in the pipe and ends the next sleep at once, whether a request or
+        // the destructor wrote it.
         Wake.drain();
+        if (auto hook = WorkerPassHook.load(std::memory_order_acquire))
+            hook();
+        if (Terminated.load(std::memory_order_acquire))
+            break;
         if (Waiting && Clock::now() >= SendTime + std::chrono::milliseconds(Timeout * 100)) {
             Waiting = false;
             if (FinishState == STATE_IDLE) {
@@ -136,7 +185,8 @@ void KV_Comm::Execute()
             continue;
         }
         int state = State.load(std::memory_order_acquire);
-        if (state == STATE_IDLE) {
+        // Delivering or preparing a download: nothing to send yet.
+        if (state == STATE_IDLE || state == STATE_DELIVERING) {
             IdlePass(buffer);
             continue;
         }
@@ -174,14 +224,9 @@ void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
 {
     if (!PauseBeforeSend(cmd.send))
         return;
-    // What arrived before the command cannot answer it: show texts, drop
-    // replies.
-    int held = 0;
-    while (int length = NextFrame(buffer, &held)) {
-        HandleAsyncFrame(buffer, StripFrame(buffer, length));
-        if (Terminated.load(std::memory_order_acquire))
-            return;
-    }
+    HandleEarlierFrames(buffer);
+    if (Terminated.load(std::memory_order_acquire))
+        return;
     Timeout = cmd.timeout == kTimeoutOfTestStart ? ResultTimeout : cmd.timeout;
     FinishState = STATE_IDLE;
     uint8_t payload[wire::MaxPayload];
@@ -272,10 +317,14 @@ bool KV_Comm::PauseUntil(Clock::time_point deadline)
 
 void KV_Comm::Sleep(Clock::time_point deadline, int held)
 {
-    if (Channel)
+    if (Channel) {
+        // An incomplete frame is judged once its bytes have stopped.
+        if (held > 0)
+            deadline = std::min(deadline, Channel->LastArrivalTime() + kFrameStall);
         Channel->WaitForInput(Wake.fd(), deadline, held);
-    else
-        kv::pollUntil(-1, Wake.fd(), deadline);
+        return;
+    }
+    kv::pollUntil(-1, Wake.fd(), deadline);
 }
 
 // Captures the completion with its status. The link stays busy until the
@@ -300,10 +349,12 @@ void KV_Comm::Finish(int status)
 
 void KV_Comm::DeliverMessage(std::string text)
 {
+    // The handler gets its own copies: it may delete the link.
     RunOnGui([this, text = std::move(text)] {
         LastMessage = text;
-        if (OnMessage)
-            OnMessage(LastMessage);
+        TCommMessageEvent handler = OnMessage;
+        if (handler)
+            handler(text);
     });
 }
 
@@ -319,12 +370,15 @@ bool KV_Comm::RunOnGui(std::function<void()> fn)
 
 // ---- port reset ----
 
-void KV_Comm::Report(const char *text)
+bool KV_Comm::Report(const std::string &text)
 {
-    if (!OnMessage)
-        return;
-    LastMessage = text;
-    OnMessage(LastMessage);
+    std::weak_ptr<const bool> alive = Alive;
+    TCommMessageEvent handler = OnMessage;
+    if (handler) {
+        LastMessage = text;
+        handler(std::string(text));
+    }
+    return !alive.expired();
 }
 
 bool KV_Comm::ResetPort()
@@ -332,7 +386,8 @@ bool KV_Comm::ResetPort()
     // Only while the worker is parked in a GUI call is the channel free.
     if (!*InDelivery)
         return false;
-    Report("> Port Reset");
+    if (!Report("> Port Reset"))
+        return false;
     Channel.reset();
     Channel = MakeChannel();
     if (!Channel) {
@@ -340,8 +395,9 @@ bool KV_Comm::ResetPort()
         Report("> Port reset FAILED! (Object allocation error)");
         return false;
     }
-    Report("> Port reset complete");
+    if (!Report("> Port reset complete"))
+        return false;
     if (!Channel->IsOpen())
-        Report(Channel->OpenFailureLine().c_str());
+        return Report(Channel->OpenFailureLine());
     return true;
 }

@@ -195,11 +195,14 @@ private:
     int Classify(const kvlink::Command &cmd, const uint8_t *payload, int n);
     void IdlePass(uint8_t *buffer);
     int NextFrame(uint8_t *frame, int *held);
+    void HandleEarlierFrames(uint8_t *buffer);
     void Sleep(Clock::time_point deadline, int held);
     void Finish(int status);
     void DeliverMessage(std::string text);
     bool RunOnGui(std::function<void()> fn);
-    void Report(const char *text);
+    // Shows a line through OnMessage on the GUI thread; false when the
+    // handler deleted the link (touch nothing of it then).
+    bool Report(const std::string &text);
 
     // Firmware download.
     void RefuseDownload(const std::string &box, int status, const TCommCompletionEvent &onDone);
@@ -248,6 +251,9 @@ private:
     // True on the GUI thread while a closure of the worker runs there; shared
     // so that a closure never touches a link deleted under it.
     std::shared_ptr<bool> InDelivery = std::make_shared<bool>(false);
+    // Held only by the link: a handler run on the GUI thread that deletes
+    // the link expires it.
+    std::shared_ptr<const bool> Alive = std::make_shared<const bool>(true);
     std::atomic<bool> Terminated {false};
     kv::WakeupPipe Wake;
     kv::GuiCallBridge Bridge;

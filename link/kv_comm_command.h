@@ -7,6 +7,8 @@
 #include "link/kv_comm.h"
 #include "link/kv_comm_states.h"
 
+#include <atomic>
+
 namespace kvlink {
 
 // timeout: the one the last test start handed over.
@@ -33,6 +35,10 @@ struct Command {
     int (*reply)(KV_Comm &, const uint8_t *data, int n) = nullptr;
     int (*untyped)(const uint8_t *payload, int n) = nullptr;
 };
+
+// Called by the worker between draining its wake-up pipe and testing for
+// termination; tests widen that window with it.
+extern std::atomic<void (*)()> WorkerPassHook;
 
 // The row whose send or wait state this is, or null.
 const Command *FindCommand(int state);

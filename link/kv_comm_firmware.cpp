@@ -15,14 +15,21 @@ constexpr int kFlashTimeout = 50; // 100 ms units
 
 uint16_t KV_Comm::Crc16(const uint8_t *data, size_t length) { return ::Crc16(data, length); }
 
+// Handlers run here on the GUI thread and may delete the link: after each,
+// nothing of it is touched when it is gone.
 void KV_Comm::RefuseDownload(const std::string &box, int status, const TCommCompletionEvent &onDone)
 {
     RamImage.reset();
     FlashImage.reset();
-    if (OnMessageBox)
-        OnMessageBox(box);
+    std::weak_ptr<const bool> alive = Alive;
+    TCommMessageEvent boxHandler = OnMessageBox;
+    if (boxHandler)
+        boxHandler(box);
     else
-        Report(box.c_str());
+        Report(box);
+    if (alive.expired())
+        return;
+    State.store(STATE_IDLE, std::memory_order_release);
     if (onDone)
         onDone(status);
 }
@@ -32,6 +39,9 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
 {
     if (!Idle(onDone))
         return;
+    // Busy before any handler runs: a request made from a status line or
+    // the error box is refused, not started and then overwritten.
+    State.store(STATE_DELIVERING, std::memory_order_release);
 
     // The RAM loader is the instrument maker's and ships separately.
     const std::filesystem::path loader = RamLoaderPath.empty() ? (FindLoader ? FindLoader() : std::filesystem::path()) : RamLoaderPath;
@@ -47,9 +57,9 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
     }
     if (RamImage->GetTotalSize() == 0)
         return RefuseDownload("RAM loader '" + loader.string() + "' contains no data.", COMM_INTERNAL_ERROR, onDone);
-    if (OnMessage)
-        Report(kv::formatC("> RamWrite [internal], %i Segments, %d Bytes", RamImage->GetSegmentCount(),
-                      RamImage->GetTotalSize()).c_str());
+    if (!Report(kv::formatC("> RamWrite [internal], %i Segments, %d Bytes", RamImage->GetSegmentCount(),
+                            RamImage->GetTotalSize())))
+        return;
 
     try {
         FlashImage = std::make_unique<IntelHexDecoder>(std::filesystem::path(hexFilePath));
@@ -61,13 +71,17 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
     if (FlashImage->GetTotalSize() == 0)
         return RefuseDownload("Flash HEX File read failed with error message: 'File does not contain any data'.",
                               COMM_TOO_MANY_RETRIES, onDone);
-    if (OnMessage)
-        Report(kv::formatC("> Loaded '%s', %i Segments, %d Bytes", hexFilePath.c_str(), FlashImage->GetSegmentCount(),
-                      FlashImage->GetTotalSize()).c_str());
+    if (!Report(kv::formatC("> Loaded '%s', %i Segments, %d Bytes", hexFilePath.c_str(),
+                            FlashImage->GetSegmentCount(), FlashImage->GetTotalSize())))
+        return;
 
     BytesDone = 0;
-    if (OnProgressBegin)
-        OnProgressBegin(RamImage->GetTotalSize() + FlashImage->GetTotalSize());
+    std::weak_ptr<const bool> alive = Alive;
+    TCommProgressEvent begin = OnProgressBegin;
+    if (begin)
+        begin(RamImage->GetTotalSize() + FlashImage->GetTotalSize());
+    if (alive.expired())
+        return;
     Post(FW_DEBUG_ON, std::move(onDone));
 }
 
@@ -181,10 +195,7 @@ void KV_Comm::FailDownload(const std::string &line)
 // does not come in time.
 void KV_Comm::SendBootStep(const uint8_t *payload, int n, uint8_t *buffer, int timeout)
 {
-    // What arrived before the step cannot answer it: show texts, drop the rest.
-    int held = 0;
-    while (int length = NextFrame(buffer, &held))
-        HandleAsyncFrame(buffer, StripFrame(buffer, length));
+    HandleEarlierFrames(buffer);
     Timeout = timeout;
     FinishState = FW_END;
     int frameLength = 0;
@@ -258,7 +269,8 @@ void KV_Comm::HandleBootReply(const uint8_t *payload, int n, int failState, int 
 void KV_Comm::DeliverProgress()
 {
     RunOnGui([this, done = BytesDone] {
-        if (OnProgress)
-            OnProgress(done);
+        TCommProgressEvent handler = OnProgress; // may delete the link
+        if (handler)
+            handler(done);
     });
 }

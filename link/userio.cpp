@@ -69,7 +69,9 @@ void USerIO::Poll()
     if (!Device.isOpen())
         return;
     // Take everything that has arrived, up to the free room of the ring;
-    // the rest waits in the driver for a later poll.
+    // the rest waits in the driver for a later poll. A short read took what
+    // the driver had ready: no second call to learn that; anything later
+    // ends the next wait at once.
     while (Count < RingSize) {
         int contiguous = std::min(RingSize - Count, RingSize - WriteIndex);
         size_t n = Device.readAvailable(Ring + WriteIndex, static_cast<size_t>(contiguous));
@@ -77,12 +79,14 @@ void USerIO::Poll()
             break;
         WriteIndex = (WriteIndex + static_cast<int>(n)) & RingMask;
         Count += static_cast<int>(n);
+        LastArrival = kv::SerialDevice::Clock::now();
+        if (n < static_cast<size_t>(contiguous))
+            break;
     }
 }
 
 int USerIO::Read(uint8_t *dest, unsigned count)
 {
-    Poll();
     if (count)
         std::memset(dest, 0, count);
     if (!Device.isOpen())
@@ -111,21 +115,12 @@ int USerIO::Write(const uint8_t *data, int count)
     return static_cast<int>(n);
 }
 
-uint8_t USerIO::Peek(int offset)
-{
-    Poll();
-    return Ring[(ReadIndex + offset) & RingMask];
-}
+uint8_t USerIO::Peek(int offset) const { return Ring[(ReadIndex + offset) & RingMask]; }
 
-int USerIO::Available()
-{
-    Poll();
-    return Count;
-}
+int USerIO::Available() const { return Count; }
 
 void USerIO::WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline, int held)
 {
-    Poll();
     if (Device.isOpen() && Count > held && Count < RingSize)
         return;
     if (Count >= RingSize) {
@@ -133,7 +128,8 @@ void USerIO::WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadli
         kv::pollUntil(-1, wakeFd, deadline);
         return;
     }
-    Device.wait(wakeFd, deadline);
+    if (Device.wait(wakeFd, deadline) == kv::SerialDevice::Wait::Readable)
+        Poll();
 }
 
 void USerIO::LogRecord(uint32_t tick, const uint8_t *data, const char *label, int count)

@@ -25,20 +25,27 @@ public:
     void Close();
     bool IsOpen() const { return Device.isOpen(); }
 
-    // Takes exactly count bytes, or nothing (result 0) when fewer are held;
-    // dest is zero-filled first either way.
+    // Moves what the port has received into the ring: once per wake-up, so
+    // that a frame is read from memory, not with system calls per byte. A
+    // read that reports a hang-up closes the port.
+    void Poll();
+    // Ring only. Takes exactly count bytes, or nothing (result 0) when fewer
+    // are held; dest is zero-filled first either way.
     int Read(uint8_t *dest, unsigned count);
     // Returns the count the system reports written (0 when closed).
     int Write(const uint8_t *data, int count);
-    // The unread byte at offset, without consuming it; offset < Available().
-    uint8_t Peek(int offset);
-    int Available();
-    void Poll();
+    // Ring only: the unread byte at offset, without consuming it; offset <
+    // Available().
+    uint8_t Peek(int offset) const;
+    int Available() const;
+    // When Poll last took bytes from the port.
+    kv::SerialDevice::Clock::time_point LastArrivalTime() const { return LastArrival; }
 
-    // Sleeps until bytes arrive, wakeFd is readable, or the deadline passes.
-    // Returns at once when more than `held` bytes are held: a reader that
-    // saw an incomplete frame passes the count it saw, so it sleeps until
-    // the rest arrives. A closed port sleeps on wakeFd alone.
+    // Sleeps until bytes arrive (then polls them into the ring), wakeFd is
+    // readable, or the deadline passes. Returns at once when more than
+    // `held` bytes are held: a reader that saw an incomplete frame passes
+    // the count it saw, so it sleeps until the rest arrives. A closed port
+    // sleeps on wakeFd alone.
     void WaitForInput(int wakeFd, kv::SerialDevice::Clock::time_point deadline, int held = 0);
 
     void LogRecord(uint32_t tick, const uint8_t *data, const char *label, int count);
@@ -60,6 +67,7 @@ private:
     int WriteIndex = 0;
     int ReadIndex = 0;
     int Count = 0;
+    kv::SerialDevice::Clock::time_point LastArrival {};
     uint8_t Ring[RingSize] = {};
     bool LogRequested;
     bool LogActive = false;

@@ -6,6 +6,14 @@
 
 namespace kv {
 
+namespace {
+std::mutex &postMutex()
+{
+    static std::mutex m;
+    return m;
+}
+} // namespace
+
 struct GuiCallBridge::Shared {
     std::mutex mutex;
     std::condition_variable cv;
@@ -40,20 +48,29 @@ bool GuiCallBridge::call(std::function<void()> fn)
             return false;
         serial = ++s->next;
     }
-    bool posted = QMetaObject::invokeMethod(
-        target_,
-        [s, serial, fn = std::move(fn)]() {
-            {
+    bool posted;
+    {
+        // The closure is built and posted under one process-wide mutex that
+        // it takes first when it runs, before it reads anything it captured:
+        // what the worker wrote is then ordered before the GUI thread reads
+        // it by a lock every checker can see, not only by the event queue's.
+        std::lock_guard<std::mutex> post(postMutex());
+        posted = QMetaObject::invokeMethod(
+            target_,
+            [s, serial, fn = std::move(fn)]() {
+                { std::lock_guard<std::mutex> ordered(postMutex()); }
+                {
+                    std::lock_guard<std::mutex> lock(s->mutex);
+                    if (s->cancelled)
+                        return;
+                }
+                fn();
                 std::lock_guard<std::mutex> lock(s->mutex);
-                if (s->cancelled)
-                    return;
-            }
-            fn();
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->finished = serial;
-            s->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+                s->finished = serial;
+                s->cv.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
     if (!posted)
         return false;
     std::unique_lock<std::mutex> lock(s->mutex);

@@ -278,8 +278,9 @@ void WakeupPipe::wake()
 
 void WakeupPipe::drain()
 {
+    // A short read emptied the pipe: no second call to learn that.
     char buf[64];
-    while (fds_[0] >= 0 && ::read(fds_[0], buf, sizeof buf) > 0) {
+    while (fds_[0] >= 0 && ::read(fds_[0], buf, sizeof buf) == static_cast<ssize_t>(sizeof buf)) {
     }
 }
 

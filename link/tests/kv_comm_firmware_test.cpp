@@ -409,3 +409,78 @@ TEST_F(FirmwareDownload, HangUpMidDownloadEndsItOnce)
     EXPECT_EQ(inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE), 2u);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "> Firmware update completed succesfully. Reset target."), 0);
 }
+
+// A handler that deletes the link (as a host may on a fatal line) at any
+// delivery of the download: nothing more goes on the wire.
+TEST_F(FirmwareDownload, DeletedFromEachHandlerSendsNothingMore)
+{
+    // The deliveries in order, with the frames the instrument has received
+    // when each runs (the RAM chunks and flash blocks announce their
+    // progress before they go out).
+    const struct {
+        const char *delivery;
+        size_t framesBefore;
+    } points[] = {
+        {"> Debug On ...", 1}, {"> Reset ...", 2}, {"> Writing RAM loader ...", 2}, {"250", 2}, {"260", 3},
+        {"510", 4}, {"560", 5}, {"> RamWrite: Success; Wrote 2 segments", 6}, {"> RunCode ...", 6},
+        {"> Erase ...", 8}, {"> Writing Flash Segments ...", 8}, {"1060", 8}, {"1560", 9}, {"1760", 10},
+        {"1860", 11}, {"> FlashWrite: Success; Wrote 2 segments", 12},
+    };
+    for (const auto &p : points) {
+        SCOPED_TRACE(p.delivery);
+        inst.setMode(sim::Mode::Firmware);
+        inst.clearTranscript();
+        if (!comm) {
+            comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
+            ASSERT_TRUE(inst.waitForClientOpen(true, 2s));
+            comm->RamLoaderPath = loaderPath;
+        }
+        bool deleted = false;
+        auto at = [&](const std::string &delivery) {
+            if (delivery != p.delivery || deleted)
+                return;
+            // The worker waits for this handler: every frame before it is out.
+            EXPECT_TRUE(inst.waitForHostFrames(p.framesBefore, 3s));
+            comm.reset();
+            deleted = true;
+        };
+        comm->OnMessage = at;
+        comm->OnProgress = [&](int done) { at(std::to_string(done)); };
+        Start(firmwarePath);
+        ASSERT_TRUE(pumpUntil([&] { return deleted; }, 10s));
+        pumpFor(300ms); // a step sent after the deletion would arrive here
+        EXPECT_EQ(inst.hostFrameCount(), p.framesBefore);
+        EXPECT_TRUE(d.statuses.empty());
+        ASSERT_TRUE(inst.waitForClientOpen(false, 2s));
+    }
+}
+
+// Handlers run between the idle check and the start of the download: a
+// request made from one of them is refused, and the download goes on.
+TEST_F(FirmwareDownload, RequestFromAHandlerDuringTheStartIsBusy)
+{
+    char version[3];
+    std::vector<int> nested;
+    auto request = [&] { comm->QueryFirmwareVersion(version, [&](int s) { nested.push_back(s); }); };
+    comm->OnMessage = [&](const std::string &text) {
+        messages.push_back(text);
+        request();
+    };
+    comm->OnProgressBegin = [&](int) { request(); };
+    Start(firmwarePath);
+    EXPECT_EQ(nested, (std::vector<int> {COMM_BUSY, COMM_BUSY, COMM_BUSY}));
+    ASSERT_TRUE(Wait());
+    EXPECT_EQ(d.statuses, std::vector<int> {COMM_OK});
+
+    // A refused download is busy while its box shows, idle for its completion.
+    nested.clear();
+    comm->OnMessage = {};
+    comm->OnMessageBox = [&](const std::string &) { request(); };
+    Start(dir.filePath("none.hex").toStdString());
+    EXPECT_EQ(d.statuses, std::vector<int> {COMM_TOO_MANY_RETRIES});
+    ASSERT_EQ(nested, std::vector<int> {COMM_BUSY});
+    inst.setMode(sim::Mode::Firmware);
+    request();
+    ASSERT_TRUE(pumpUntil([&] { return nested.size() == 2; }));
+    EXPECT_EQ(nested.back(), COMM_OK);
+}

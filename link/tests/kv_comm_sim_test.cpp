@@ -249,3 +249,41 @@ TEST_F(LinkWithInstrument, DestructionAtEachPointCallsNothing)
     }
     connect();
 }
+
+// A damaged or cut frame costs at most the request it answers: the reader
+// drops a frame whose bytes have stopped and finds the next one.
+TEST_F(LinkWithInstrument, DamagedBytesCostAtMostOneRequest)
+{
+    const struct {
+        const char *name;
+        sim::Reply reply;
+    } cases[] = {
+        // 06 71 1C ... with a bad checksum: 71 then reads as a 113-byte length.
+        {"damaged checksum, then silence", sim::Reply::withFault(sim::Fault::badChecksum())},
+        {"length 2 and silence", sim::Reply::raw({0x02})},
+        {"length 255 and silence", sim::Reply::raw({0xFF, 0x71, 0x1C})},
+        {"length 1 and 0", sim::Reply::raw({0x01, 0x00})},
+        {"truncated reply", sim::Reply::raw({0x07, 0x71, 0x1C, '3'})},
+        {"random bytes", sim::Reply::raw({0x9E, 0x71, 0x33, 0x02, 0xC4, 0x10, 0x0F, 0x71, 0x88})},
+    };
+    inst.setFirmwareVersion("339");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        inst.setHandler(sim::Cmd::QUERY_FW_VER1, [&c](const sim::Request &) { return c.reply; });
+        EXPECT_EQ(queryVersion().size(), 1u);
+        inst.clearHandler(sim::Cmd::QUERY_FW_VER1);
+        std::string version;
+        EXPECT_EQ(queryVersion(&version), kOk);
+        EXPECT_EQ(version, "339");
+    }
+}
+
+// Pieces with pauses shorter than the limit still make one frame.
+TEST_F(LinkWithInstrument, FrameInPiecesWithShortGapsIsReadWhole)
+{
+    inst.setFirmwareVersion("339");
+    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::split({1, 1, 1, 1, 1, 1, 1}, 10));
+    std::string version;
+    EXPECT_EQ(queryVersion(&version), kOk);
+    EXPECT_EQ(version, "339");
+}

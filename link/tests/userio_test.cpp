@@ -15,13 +15,13 @@ using namespace std::chrono_literals;
 
 namespace {
 // Waits until the channel holds at least n bytes (the pty delivers
-// asynchronously).
+// asynchronously; the ring is filled by the wait).
 int availableAtLeast(USerIO &io, int n)
 {
     auto end = std::chrono::steady_clock::now() + 2s;
     int have = io.Available();
     while (have < n && std::chrono::steady_clock::now() < end) {
-        io.WaitForInput(-1, std::chrono::steady_clock::now() + 50ms);
+        io.WaitForInput(-1, std::chrono::steady_clock::now() + 50ms, have);
         have = io.Available();
         if (have < n)
             std::this_thread::sleep_for(1ms);
