@@ -1,7 +1,6 @@
 #include "edid/ec_entry.h"
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <new>
 
@@ -279,7 +278,9 @@ void ECEntry::PropagateChange()
 {
     ECEntry *root = TopNode();
     Chain &chain = *root->EncodeChain;
-    std::deque<std::wstring> work{ECLower(GetPath())};
+    // Paths still to handle are work[next..]; handled ones stay in front.
+    std::vector<std::wstring> work{ECLower(GetPath())};
+    size_t next = 0;
     std::vector<std::wstring> changeLog;
 
     auto sendChangeLog = [&]() {
@@ -293,7 +294,7 @@ void ECEntry::PropagateChange()
 
     try {
         int passes = 0;
-        while (!work.empty()) {
+        while (next < work.size()) {
             if (++passes > EC_PROPAGATION_PASS_LIMIT) {
                 if (root->OnMessage)
                     root->OnMessage(EC_MSG_ERROR,
@@ -301,8 +302,7 @@ void ECEntry::PropagateChange()
                                     L"Probable cause is looped dependency.");
                 break;
             }
-            const std::wstring changed = work.front();
-            work.pop_front();
+            const std::wstring changed = work[next++];
             std::wstring line = L"Changed value: " + changed;
             if (std::find(changeLog.begin(), changeLog.end(), line) == changeLog.end())
                 changeLog.push_back(line);
@@ -320,8 +320,9 @@ void ECEntry::PropagateChange()
                     if (!Reevaluate(node, this))
                         continue;
                     std::wstring path = ECLower(node->GetPath());
-                    if (std::find(work.begin(), work.end(), path) == work.end())
-                        work.push_back(path);
+                    const auto pending = work.begin() + static_cast<std::ptrdiff_t>(next);
+                    if (std::find(pending, work.end(), path) == work.end())
+                        work.push_back(std::move(path));
                 }
             }
         }
@@ -411,10 +412,23 @@ std::wstring ECEntry::GetPath() const
 {
     if (Info->Flags & ECT_EVENT_ONLY)
         return kEventOnlyPath;
-    const std::wstring &component = (Info->Flags & ECT_PATH_KEY) ? Info->Format : Info->Name;
-    if (!Parent)
-        return component;
-    return Parent->GetPath() + L"/" + component;
+    // One string of the final length, filled from the node up to the root.
+    auto component = [](const ECEntry *n) -> const std::wstring & {
+        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format : n->Info->Name;
+    };
+    size_t length = 0;
+    for (const ECEntry *n = this; n; n = n->Parent)
+        length += component(n).size() + (n->Parent ? 1 : 0);
+    std::wstring path(length, L'/');
+    size_t end = length;
+    for (const ECEntry *n = this; n; n = n->Parent) {
+        const std::wstring &c = component(n);
+        end -= c.size();
+        std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+        if (n->Parent)
+            --end; // the "/" already in place
+    }
+    return path;
 }
 
 ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
@@ -548,10 +562,16 @@ std::wstring ECEntry::GetSummary()
         int kind = child->GetKind();
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
-        if (kind == ECT_GROUP)
+        if (kind == ECT_GROUP) {
             out += child->GetValue().Text;
-        else
-            out += child->GetName() + L"=" + child->FormatByKind() + L"\n";
+        } else {
+            // The value first: a getter may rename its node.
+            const std::wstring shown = child->FormatByKind();
+            out += child->GetName();
+            out += L'=';
+            out += shown;
+            out += L'\n';
+        }
         handledOne = true;
     }
     for (int i = 0; i < count; ++i) {
@@ -561,12 +581,18 @@ std::wstring ECEntry::GetSummary()
         int kind = child->GetKind();
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
-        std::wstring separator = handledOne ? L" = \n" : L"";
-        if (kind == ECT_GROUP)
-            out += separator + child->GetName() + L"= \n = \n" + child->GetSummary();
-        else
-            out += separator + child->GetName() + L"=" + child->FormatByKind() + L"\n = \n" +
-                   child->GetSummary();
+        const std::wstring shown = kind == ECT_GROUP ? std::wstring() : child->FormatByKind();
+        if (handledOne)
+            out += L" = \n";
+        out += child->GetName();
+        if (kind == ECT_GROUP) {
+            out += L"= \n = \n";
+        } else {
+            out += L'=';
+            out += shown;
+            out += L"\n = \n";
+        }
+        out += child->GetSummary();
         handledOne = true;
     }
     return out;

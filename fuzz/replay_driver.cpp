@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
             seeds.push_back(readFile(p));
         }
     }
+    const auto start = std::chrono::steady_clock::now();
     for (const auto &s : seeds)
         runOne(s);
 
@@ -68,6 +70,9 @@ int main(int argc, char **argv)
         }
         runOne(in);
     }
-    std::printf("fuzz replay: %zu seeds, %ld mutated inputs, no fault\n", seeds.size(), runs);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double inputs = static_cast<double>(seeds.size()) + static_cast<double>(runs);
+    std::printf("fuzz replay: %zu seeds, %ld mutated inputs, no fault, %.0f inputs/s\n", seeds.size(), runs,
+                seconds > 0 ? inputs / seconds : 0.0);
     return 0;
 }
