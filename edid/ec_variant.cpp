@@ -75,11 +75,11 @@ void ECVariant::SetReal(double x)
     Real = x;
 }
 
-void ECVariant::SetText(const std::wstring &s)
+void ECVariant::SetText(std::wstring s)
 {
-    Text = s;
-    Int = ECLeadingInt(s);
-    Real = ECLeadingReal(s);
+    Text = std::move(s);
+    Int = ECLeadingInt(Text);
+    Real = ECLeadingReal(Text);
 }
 
 void ECVariant::SetBool(bool b)

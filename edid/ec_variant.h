@@ -67,7 +67,7 @@ struct ECVariant {
     // Int is x truncated toward zero (clamped to 32 bits, NaN gives 0).
     void SetReal(double x);
     // Int and Real are the leading decimal number of s, 0 when none.
-    void SetText(const std::wstring &s);
+    void SetText(std::wstring s);
     void SetBool(bool b);
     // For list getters: Int = i and an empty Text, so the choice's name is shown.
     void SetChoice(int32_t i);
@@ -80,7 +80,7 @@ struct ECVariant {
 
     static ECVariant FromInt(int32_t n) { ECVariant v; v.SetInt(n); return v; }
     static ECVariant FromReal(double x) { ECVariant v; v.SetReal(x); return v; }
-    static ECVariant FromText(const std::wstring &s) { ECVariant v; v.SetText(s); return v; }
+    static ECVariant FromText(std::wstring s) { ECVariant v; v.SetText(std::move(s)); return v; }
     static ECVariant FromChoice(int32_t i) { ECVariant v; v.SetChoice(i); return v; }
 };
 
