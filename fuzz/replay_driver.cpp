@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -45,7 +45,8 @@ int main(int argc, char **argv)
             seeds.push_back(readFile(p));
         }
     }
-    const auto start = std::chrono::steady_clock::now();
+    // CPU time, so the rate is what one core manages even on a loaded machine.
+    const std::clock_t start = std::clock();
     for (const auto &s : seeds)
         runOne(s);
 
@@ -70,9 +71,9 @@ int main(int argc, char **argv)
         }
         runOne(in);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     const double inputs = static_cast<double>(seeds.size()) + static_cast<double>(runs);
-    std::printf("fuzz replay: %zu seeds, %ld mutated inputs, no fault, %.0f inputs/s\n", seeds.size(), runs,
+    std::printf("fuzz replay: %zu seeds, %ld mutated inputs, no fault, %.0f inputs per CPU second\n", seeds.size(), runs,
                 seconds > 0 ? inputs / seconds : 0.0);
     return 0;
 }
