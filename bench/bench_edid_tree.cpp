@@ -4,6 +4,7 @@
 // heap allocations and bytes one base block costs, counted by a replaced
 // global operator new.
 // Targets: at most 100 allocations and 5 us per base block.
+// Times are CPU time of the benchmark thread.
 // Usage: bench_edid_tree [corpus folder] [rounds]
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "edid/ec_collection.h"
@@ -52,7 +54,18 @@ void operator delete[](void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: on a shared, loaded machine the figures then say
+// what the work costs on one core rather than how long it waited for one.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 struct Edid {
     std::string name;

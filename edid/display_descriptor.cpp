@@ -56,9 +56,9 @@ void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
 {
     EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
                                     kv::formatC(L"Descriptor %d", number), kKindChoices, L"",
-                                    ECBindSetter(this, &DisplayDescriptor::SetKind),
-                                    ECBindGetter(this, &DisplayDescriptor::GetKind));
-    Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink(this, &DisplayDescriptor::BuildTree));
+                                    ECBindSetter<&DisplayDescriptor::SetKind>(this),
+                                    ECBindGetter<&DisplayDescriptor::GetKind>(this));
+    Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink<&DisplayDescriptor::BuildTree>(this));
     Root->QuickConfig = [this](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
         FillQuickConfigMenu(menu, node, std::move(picked));
     };
@@ -182,8 +182,8 @@ void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
                 d + 4, 0);
     new ECEntry(Tree, root,
                 MakeEntryInfo(ECT_TEXT, KindName(d), L"", L"12 chars max.",
-                              ECBindSetter(this, &DisplayDescriptor::SetDescriptorText),
-                              ECBindGetter(this, &DisplayDescriptor::GetDescriptorText)),
+                              ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),
+                              ECBindGetter<&DisplayDescriptor::GetDescriptorText>(this)),
                 d, 0);
 }
 

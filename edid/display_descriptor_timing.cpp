@@ -48,24 +48,24 @@ void DisplayDescriptor::BuildDetailedTiming(ECEntry *root)
     uint8_t *d = root->Data;
     new ECEntry(Tree, root,
                 MakeEntryInfo(ECT_INT, L"Pixel Clock", L"", L"10 - 655350 kHz",
-                              ECBindSetter(this, &DisplayDescriptor::SetPixelClock),
-                              ECBindGetter(this, &DisplayDescriptor::GetPixelClock)),
+                              ECBindSetter<&DisplayDescriptor::SetPixelClock>(this),
+                              ECBindGetter<&DisplayDescriptor::GetPixelClock>(this)),
                 d, 0);
     for (int i = 0; i < kTimingFieldCount; ++i)
         new ECEntry(Tree, root,
                     MakeEntryInfo(ECT_INT, kTimingFields[i].name, L"", kTimingFields[i].hint,
-                                  ECBindSetter(this, &DisplayDescriptor::SetTimingField),
-                                  ECBindGetter(this, &DisplayDescriptor::GetTimingField)),
+                                  ECBindSetter<&DisplayDescriptor::SetTimingField>(this),
+                                  ECBindGetter<&DisplayDescriptor::GetTimingField>(this)),
                     d, i);
     new ECEntry(Tree, root, MakeEntryInfo(ECT_BIT, L"Interlaced", L"", L"", &ECHelper::SetBit, &ECHelper::GetBit),
                 d + 17, 7);
     new ECEntry(Tree, root,
                 MakeEntryInfo(ECT_LIST, L"Stereo viewing support", kStereoChoices, L"",
-                              ECBindSetter(this, &DisplayDescriptor::SetStereo),
-                              ECBindGetter(this, &DisplayDescriptor::GetStereo)),
+                              ECBindSetter<&DisplayDescriptor::SetStereo>(this),
+                              ECBindGetter<&DisplayDescriptor::GetStereo>(this)),
                 d, 0);
     ECEntry *sync = AddSyncList(root, L"Sync Signal Definition", 4, L"Analog\r\nDigital", ECT_RETHINK_ON_SET,
-                                ECBindRethink(this, &DisplayDescriptor::BuildSyncTree));
+                                ECBindRethink<&DisplayDescriptor::BuildSyncTree>(this));
     sync->Info->Hint = L"Analog or Digital";
     BuildSyncTree(sync);
 }
@@ -154,8 +154,8 @@ ECEntry *DisplayDescriptor::AddSyncList(ECEntry *parent, const wchar_t *name, in
                                         int extraFlags, ECRethinkFn rethink)
 {
     EntryInfo *info = MakeEntryInfo(ECT_LIST | extraFlags, name, format, L"",
-                                    ECBindSetter(this, &DisplayDescriptor::SetSyncBit),
-                                    ECBindGetter(this, &DisplayDescriptor::GetSyncBit));
+                                    ECBindSetter<&DisplayDescriptor::SetSyncBit>(this),
+                                    ECBindGetter<&DisplayDescriptor::GetSyncBit>(this));
     // Data is the descriptor's byte 0: the handlers address byte 17.
     uint8_t *d = parent->Data;
     return new ECEntry(Tree, parent, info, d, bit, std::move(rethink));
@@ -171,7 +171,7 @@ void DisplayDescriptor::BuildSyncTree(ECEntry *node)
         return;
     }
     ECEntry *type = AddSyncList(node, L"Digital Sync type", 3, L"Digital composite\r\nDigital Separate",
-                                ECT_RETHINK_ON_SET, ECBindRethink(this, &DisplayDescriptor::BuildDigitalSyncTree));
+                                ECT_RETHINK_ON_SET, ECBindRethink<&DisplayDescriptor::BuildDigitalSyncTree>(this));
     BuildDigitalSyncTree(type);
     AddSyncList(node, L"H-Sync polarity", 1, L"Negative\r\nPositive");
 }

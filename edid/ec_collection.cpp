@@ -108,7 +108,7 @@ void ECCollection::BuildRoot(bool withLog)
     const int number = ++collectionsCreated;
     EntryInfo *rootInfo =
         MakeEntryInfo(ECT_GROUP | ECT_READ_ONLY | ECT_PATH_KEY, kv::formatC(L"Collection %d", number),
-                      L":", L"", nullptr, ECBindGetter(this, &ECCollection::GetSummary));
+                      L":", L"", nullptr, ECBindGetter<&ECCollection::GetSummary>(this));
     Root = std::make_unique<ECEntry>(Tree, nullptr, rootInfo, nullptr, 0, nullptr);
     if (withLog)
         Root->OnMessage = [this](int level, const std::wstring &text) { LogMessage(level, text); };
@@ -117,8 +117,8 @@ void ECCollection::BuildRoot(bool withLog)
 
     EntryInfo *blocksInfo = MakeEntryInfo(
         ECT_COMMAND | ECT_COMPARE_ON_DEPEND, L"Blocks in collection", L"",
-        L"Click set to change config", ECBindSetter(this, &ECCollection::OpenChangeDialog),
-        ECBindGetter(this, &ECCollection::GetBlockCount));
+        L"Click set to change config", ECBindSetter<&ECCollection::OpenChangeDialog>(this),
+        ECBindGetter<&ECCollection::GetBlockCount>(this));
     BlocksNode = new ECEntry(Tree, Root.get(), blocksInfo, nullptr, 0);
 }
 

@@ -1,10 +1,10 @@
 #include "edid/ec_entry.h"
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <new>
 
+#include "edid/ec_pool.h"
 #include "edid/ec_text.h"
 #include "platform/c_format.h"
 #include "platform/cp1252_wide.h"
@@ -43,7 +43,69 @@ bool OneConversion(const std::wstring &fmt, const wchar_t *allowed)
     return conversions == 1;
 }
 
+constinit ECRecycler entryStorage(sizeof(ECEntry));
+
 } // namespace
+
+void ECChain::push_back(ECEntry *node)
+{
+    node->chainPrev_ = tail_;
+    node->chainNext_ = nullptr;
+    if (tail_)
+        tail_->chainNext_ = node;
+    else
+        head_ = node;
+    tail_ = node;
+    node->chainOrder_ = nextOrder_++;
+    ++count_;
+}
+
+
+void ECChain::erase(ECEntry *node)
+{
+    if (node->chainPrev_)
+        node->chainPrev_->chainNext_ = node->chainNext_;
+    else
+        head_ = node->chainNext_;
+    if (node->chainNext_)
+        node->chainNext_->chainPrev_ = node->chainPrev_;
+    else
+        tail_ = node->chainPrev_;
+    node->chainPrev_ = nullptr;
+    node->chainNext_ = nullptr;
+    --count_;
+    if (node->watched_) {
+        watchers_.erase(std::find(watchers_.begin(), watchers_.end(), node));
+        node->watched_ = false;
+    }
+}
+
+void ECChain::Watch(ECEntry *node)
+{
+    if (node->watched_)
+        return;
+    auto at = std::lower_bound(watchers_.begin(), watchers_.end(), node,
+                               [](const ECEntry *a, const ECEntry *b) { return a->chainOrder_ < b->chainOrder_; });
+    watchers_.insert(at, node);
+    node->watched_ = true;
+}
+
+ECEntry *ECChain::WatcherAfter(uint64_t order) const
+{
+    auto at = std::upper_bound(watchers_.begin(), watchers_.end(), order,
+                               [](uint64_t o, const ECEntry *n) { return o < n->chainOrder_; });
+    return at == watchers_.end() ? nullptr : *at;
+}
+
+void *ECEntry::operator new(size_t size)
+{
+    return entryStorage.Take(size);
+}
+
+void ECEntry::operator delete(void *p, size_t size) noexcept
+{
+    entryStorage.Give(p, size);
+}
 
 ECEntry::ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
                  ECRethinkFn rethink)
@@ -90,18 +152,16 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
             parent->AddChild(this);
             ECEntry *root = parent->TopNode();
             root->EncodeChain->push_back(this);
-            chainPos_ = std::prev(root->EncodeChain->end());
             chainRoot_ = root;
         } else {
             EncodeChain = std::make_unique<Chain>();
             EncodeChain->push_back(this);
-            chainPos_ = EncodeChain->begin();
             chainRoot_ = this;
         }
         Info->LastValue = Info->Getter(Param, Data, Info);
     } catch (...) {
         if (chainRoot_) {
-            chainRoot_->EncodeChain->erase(chainPos_);
+            chainRoot_->EncodeChain->erase(this);
             chainRoot_ = nullptr;
         }
         if (parent && parent->Children) {
@@ -128,7 +188,7 @@ ECEntry::~ECEntry() noexcept(false)
         Children.reset();
     }
     if (chainRoot_) {
-        chainRoot_->EncodeChain->erase(chainPos_);
+        chainRoot_->EncodeChain->erase(this);
         chainRoot_ = nullptr;
     }
     if (!Parent) {
@@ -158,6 +218,8 @@ void ECEntry::AddDependency(const std::wstring &pattern)
     if (!Dependencies)
         Dependencies = std::make_unique<std::vector<std::wstring>>();
     Dependencies->push_back(ECLower(pattern));
+    if (chainRoot_)
+        chainRoot_->EncodeChain->Watch(this);
 }
 
 ECVariant ECEntry::GetValue()
@@ -216,7 +278,9 @@ void ECEntry::PropagateChange()
 {
     ECEntry *root = TopNode();
     Chain &chain = *root->EncodeChain;
-    std::deque<std::wstring> work{ECLower(GetPath())};
+    // Paths still to handle are work[next..]; handled ones stay in front.
+    std::vector<std::wstring> work{ECLower(GetPath())};
+    size_t next = 0;
     std::vector<std::wstring> changeLog;
 
     auto sendChangeLog = [&]() {
@@ -230,7 +294,7 @@ void ECEntry::PropagateChange()
 
     try {
         int passes = 0;
-        while (!work.empty()) {
+        while (next < work.size()) {
             if (++passes > EC_PROPAGATION_PASS_LIMIT) {
                 if (root->OnMessage)
                     root->OnMessage(EC_MSG_ERROR,
@@ -238,29 +302,27 @@ void ECEntry::PropagateChange()
                                     L"Probable cause is looped dependency.");
                 break;
             }
-            const size_t n = chain.size();
-            const std::wstring changed = work.front();
-            work.pop_front();
+            const std::wstring changed = work[next++];
             std::wstring line = L"Changed value: " + changed;
             if (std::find(changeLog.begin(), changeLog.end(), line) == changeLog.end())
                 changeLog.push_back(line);
 
-            // A Rethink may delete the children of the node it runs on (they
-            // follow it in the chain) and append new ones; walking by
-            // iterator from the node itself stays valid through that.
-            size_t handled = 0;
-            for (auto it = chain.begin(); it != chain.end() && handled < n; ++it, ++handled) {
-                ECEntry *node = *it;
-                if (!node->Dependencies)
-                    continue;
+            // Only nodes with dependencies can react. A Rethink may delete
+            // the children of the node it runs on and create new ones: the
+            // walk goes by creation order, so it survives that, and it stops
+            // before nodes created during this pass.
+            const uint64_t last = chain.NextOrder();
+            for (ECEntry *node = chain.WatcherAfter(0); node && node->chainOrder_ < last;
+                 node = chain.WatcherAfter(node->chainOrder_)) {
                 for (size_t k = 0; k < node->Dependencies->size(); ++k) {
                     if (!MatchPattern((*node->Dependencies)[k], changed))
                         continue;
                     if (!Reevaluate(node, this))
                         continue;
                     std::wstring path = ECLower(node->GetPath());
-                    if (std::find(work.begin(), work.end(), path) == work.end())
-                        work.push_back(path);
+                    const auto pending = work.begin() + static_cast<std::ptrdiff_t>(next);
+                    if (std::find(pending, work.end(), path) == work.end())
+                        work.push_back(std::move(path));
                 }
             }
         }
@@ -327,7 +389,7 @@ void ECEntry::RemEncodeChain(ECEntry *node)
     ECEntry *root = TopNode();
     if (!node || node->chainRoot_ != root || !root->EncodeChain)
         throw ECException("RemEncodeChain() failed: Encoder does not exist");
-    root->EncodeChain->erase(node->chainPos_);
+    root->EncodeChain->erase(node);
     node->chainRoot_ = nullptr;
 }
 
@@ -350,10 +412,23 @@ std::wstring ECEntry::GetPath() const
 {
     if (Info->Flags & ECT_EVENT_ONLY)
         return kEventOnlyPath;
-    const std::wstring &component = (Info->Flags & ECT_PATH_KEY) ? Info->Format : Info->Name;
-    if (!Parent)
-        return component;
-    return Parent->GetPath() + L"/" + component;
+    // One string of the final length, filled from the node up to the root.
+    auto component = [](const ECEntry *n) -> const std::wstring & {
+        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format : n->Info->Name;
+    };
+    size_t length = 0;
+    for (const ECEntry *n = this; n; n = n->Parent)
+        length += component(n).size() + (n->Parent ? 1 : 0);
+    std::wstring path(length, L'/');
+    size_t end = length;
+    for (const ECEntry *n = this; n; n = n->Parent) {
+        const std::wstring &c = component(n);
+        end -= c.size();
+        std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+        if (n->Parent)
+            --end; // the "/" already in place
+    }
+    return path;
 }
 
 ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
@@ -487,10 +562,16 @@ std::wstring ECEntry::GetSummary()
         int kind = child->GetKind();
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
-        if (kind == ECT_GROUP)
+        if (kind == ECT_GROUP) {
             out += child->GetValue().Text;
-        else
-            out += child->GetName() + L"=" + child->FormatByKind() + L"\n";
+        } else {
+            // The value first: a getter may rename its node.
+            const std::wstring shown = child->FormatByKind();
+            out += child->GetName();
+            out += L'=';
+            out += shown;
+            out += L'\n';
+        }
         handledOne = true;
     }
     for (int i = 0; i < count; ++i) {
@@ -500,12 +581,18 @@ std::wstring ECEntry::GetSummary()
         int kind = child->GetKind();
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
-        std::wstring separator = handledOne ? L" = \n" : L"";
-        if (kind == ECT_GROUP)
-            out += separator + child->GetName() + L"= \n = \n" + child->GetSummary();
-        else
-            out += separator + child->GetName() + L"=" + child->FormatByKind() + L"\n = \n" +
-                   child->GetSummary();
+        const std::wstring shown = kind == ECT_GROUP ? std::wstring() : child->FormatByKind();
+        if (handledOne)
+            out += L" = \n";
+        out += child->GetName();
+        if (kind == ECT_GROUP) {
+            out += L"= \n = \n";
+        } else {
+            out += L'=';
+            out += shown;
+            out += L"\n = \n";
+        }
+        out += child->GetSummary();
         handledOne = true;
     }
     return out;

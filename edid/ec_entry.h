@@ -20,7 +20,8 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,66 @@
 #include "edid/ec_variant.h"
 #include "edid/ec_view.h"
 
+class ECEntry;
+
+// Every node of a tree in creation order, linked through the nodes
+// themselves: joining and leaving it costs no allocation, and erasing one
+// node leaves iterators at the others valid.
+class ECChain {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ECEntry *;
+        using difference_type = std::ptrdiff_t;
+        using pointer = ECEntry *const *;
+        using reference = ECEntry *const &;
+
+        iterator() = default;
+        explicit iterator(ECEntry *node) : node_(node) {}
+        reference operator*() const { return node_; }
+        iterator &operator++();
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator &other) const { return node_ == other.node_; }
+        bool operator!=(const iterator &other) const { return node_ != other.node_; }
+
+    private:
+        ECEntry *node_ = nullptr;
+    };
+
+    iterator begin() const { return iterator(head_); }
+    iterator end() const { return iterator(); }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    ECEntry *front() const { return head_; }
+    void push_back(ECEntry *node);
+    void erase(ECEntry *node);
+
+    // The nodes that have dependencies, in chain order: what the dependency
+    // engine looks at, instead of every node of the tree.
+    void Watch(ECEntry *node);
+    const std::vector<ECEntry *> &Watchers() const { return watchers_; }
+    // The first watcher created after the node numbered order; null when none.
+    ECEntry *WatcherAfter(uint64_t order) const;
+    // The number the next node joining the chain gets.
+    uint64_t NextOrder() const { return nextOrder_; }
+
+private:
+    ECEntry *head_ = nullptr;
+    ECEntry *tail_ = nullptr;
+    size_t count_ = 0;
+    uint64_t nextOrder_ = 1;
+    std::vector<ECEntry *> watchers_;
+};
+
 class ECEntry {
 public:
-    using Chain = std::list<ECEntry *>;
+    using Chain = ECChain;
     using QuickConfigFn = std::function<void(ECMenu *menu, ECEntry *node,
                                              std::function<void(ECEntry *)> picked)>;
 
@@ -50,6 +108,10 @@ public:
 
     ECEntry(const ECEntry &) = delete;
     ECEntry &operator=(const ECEntry &) = delete;
+
+    // From the tree's recycled storage (ec_pool.h).
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size) noexcept;
 
     // Adds a dependency pattern (stored lower-cased).
     void AddDependency(const std::wstring &pattern);
@@ -124,13 +186,24 @@ public:
     uint8_t *Data = nullptr;
 
 private:
+    friend class ECChain;
+
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
                ECRethinkFn rethink);
 
     ECTreeView *tree_ = nullptr;
-    Chain::iterator chainPos_;
     ECEntry *chainRoot_ = nullptr; // the root whose chain holds this node
+    ECEntry *chainPrev_ = nullptr;
+    ECEntry *chainNext_ = nullptr;
+    uint64_t chainOrder_ = 0; // creation order within the chain
+    bool watched_ = false;    // listed among the chain's watchers
 };
+
+inline ECChain::iterator &ECChain::iterator::operator++()
+{
+    node_ = node_->chainNext_;
+    return *this;
+}
 
 // The dependency engine handles at most this many changed paths per change.
 inline constexpr int EC_PROPAGATION_PASS_LIMIT = 1000;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -161,7 +162,7 @@ int ECPrimary::ParseHexDump(uint8_t *out, const char *text, int length)
     return digits;
 }
 
-bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits)
+bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits, const QString &fileName)
 {
     // Only whole 128-byte blocks (256 digits each) are taken.
     if (digits % 256 != 0) {
@@ -170,8 +171,20 @@ bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits)
         Report({ECN_MSG_FILE_ERROR, text, text});
         return false;
     }
+    // A file that gives no block (a wrong file picked, letters only) leaves
+    // the work in the collection alone.
+    bool anyBlock = false;
+    for (int offset = 0; offset < digits / 2 && !anyBlock; offset += 128)
+        anyBlock = std::any_of(blocks + offset, blocks + offset + 128, [](uint8_t b) { return b != 0; });
+    if (!anyBlock) {
+        const std::wstring text = fileName.isEmpty()
+                                      ? std::wstring(L"No EDID data found.")
+                                      : L"No EDID data found in " + fileName.toStdWString() + L".";
+        Report({ECN_MSG_FILE_ERROR, text, text});
+        return false;
+    }
     Collection->Clear();
-    // Refused pieces (all zero, not recognised) are skipped silently.
+    // Refused pieces (all zero) are skipped silently.
     for (int offset = 0; offset < digits / 2; offset += 128)
         Collection->AddBlock(blocks + offset, 128);
     return true;
@@ -194,7 +207,7 @@ bool ECPrimary::LoadBlockData(const char *data, size_t size, ECBlockFileKind kin
         }
         if (size > 0)
             std::memcpy(blocks.get(), data, size);
-        return ApplyLoaded(blocks.get(), static_cast<int>(2 * size));
+        return ApplyLoaded(blocks.get(), static_cast<int>(2 * size), QString());
     }
     if (kind == ECBlockFileKind::UnknownDump)
         Report(kUnknownExtension);
@@ -203,7 +216,7 @@ bool ECPrimary::LoadBlockData(const char *data, size_t size, ECBlockFileKind kin
     parser.Finish();
     if (parser.Overflowed())
         Report(kTooManyDump);
-    return ApplyLoaded(blocks.get(), parser.Digits());
+    return ApplyLoaded(blocks.get(), parser.Digits(), QString());
 }
 
 bool ECPrimary::LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits, bool *tooLarge)
@@ -272,7 +285,7 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
             return false;
         }
         std::memcpy(blocks.get(), data.constData(), static_cast<size_t>(data.size()));
-        return ApplyLoaded(blocks.get(), 2 * static_cast<int>(data.size()));
+        return ApplyLoaded(blocks.get(), 2 * static_cast<int>(data.size()), fileName);
     }
     if (kind == ECBlockFileKind::UnknownDump)
         Report(kUnknownExtension);
@@ -284,7 +297,7 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
     }
     if (overflow)
         Report(kTooManyDump);
-    return ApplyLoaded(blocks.get(), digits);
+    return ApplyLoaded(blocks.get(), digits, fileName);
 }
 
 bool ECPrimary::SaveBlocks(const QString &fileName)

@@ -41,7 +41,7 @@ public:
     void ForwardMessage(int level, const std::wstring &text);
 
     // Replaces the collection with the blocks of a file. False when the file
-    // was refused (reported; the collection is unchanged).
+    // was refused or held no block (reported; the collection is unchanged).
     bool LoadBlocks(const QString &fileName);
     // The same for file contents already in memory; kind as by the name.
     bool LoadBlockData(const char *data, size_t size, ECBlockFileKind kind);
@@ -83,7 +83,9 @@ private:
     void Report(const FileProblem &problem);
     void Notify(int code, int arg, const wchar_t *text);
     bool LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits, bool *tooLarge);
-    bool ApplyLoaded(const uint8_t *blocks, int digits);
+    // Replaces the collection with the loaded blocks; a load without any
+    // block is reported (naming fileName when given) and changes nothing.
+    bool ApplyLoaded(const uint8_t *blocks, int digits, const QString &fileName);
 
     int busy_ = 0;
     bool deletePending_ = false;

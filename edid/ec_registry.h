@@ -24,6 +24,7 @@ inline constexpr int EC_RANK_BASE_BLOCK = 10; // bytes 0-7 are 00 FF FF FF FF FF
 inline constexpr int EC_RANK_CEA861 = 20;     // byte 0 is 0x02
 inline constexpr int EC_RANK_BLOCK_MAP = 30;  // byte 0 is 0xF0
 inline constexpr int EC_RANK_DISPLAYID = 40;  // byte 0 is 0x70
+inline constexpr int EC_RANK_UNRECOGNISED = 10000; // any other block that is not all zero: kept as it is
 
 struct ECCodecType {
     int Rank = 0;

@@ -1,8 +1,11 @@
 #include "edid/ec_registry.h"
+#include "edid/unknown_block.h"
 #include "edid/vesa_edid.h"
 
 // One line per codec of the library, e.g. VESA_EDID::Register(registry).
 void ECRegisterStandardCodecs(ECCodecRegistry &registry)
 {
     VESA_EDID::Register(registry);
+    // Last: keeps whatever no codec above took.
+    ECUnknownBlock::Register(registry);
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "edid/ec_pool.h"
 #include "edid/ec_text.h"
 #include "platform/c_format.h"
 
@@ -17,17 +18,38 @@ bool GetCodecVersion(int *major, int *minor, int *build)
     return true;
 }
 
+namespace {
+
+// Decimal digits of n, with a minus when negative: what "%d" and "%u"
+// print, without a trip through the wide printf.
+void DecimalText(std::wstring &out, uint32_t magnitude, bool negative)
+{
+    wchar_t buffer[12];
+    wchar_t *end = buffer + 12;
+    wchar_t *at = end;
+    do {
+        *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        *--at = L'-';
+    out.assign(at, end);
+}
+
+} // namespace
+
 void ECVariant::SetInt(int32_t n)
 {
     Int = n;
-    Text = kv::formatC(L"%d", n);
+    const bool negative = n < 0;
+    DecimalText(Text, negative ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n), negative);
     Real = n;
 }
 
 void ECVariant::SetUnsigned(uint32_t n)
 {
     Int = static_cast<int32_t>(n);
-    Text = kv::formatC(L"%u", n);
+    DecimalText(Text, n, false);
     Real = n;
 }
 
@@ -53,11 +75,11 @@ void ECVariant::SetReal(double x)
     Real = x;
 }
 
-void ECVariant::SetText(const std::wstring &s)
+void ECVariant::SetText(std::wstring s)
 {
-    Text = s;
-    Int = ECLeadingInt(s);
-    Real = ECLeadingReal(s);
+    Text = std::move(s);
+    Int = ECLeadingInt(Text);
+    Real = ECLeadingReal(Text);
 }
 
 void ECVariant::SetBool(bool b)
@@ -78,17 +100,31 @@ bool ECVariant::SameAs(const ECVariant &other) const
     return Int == other.Int && sameReal && Text == other.Text;
 }
 
-EntryInfo *MakeEntryInfo(int flags, const std::wstring &name, const std::wstring &format,
-                         const std::wstring &hint, ECSetter setter, ECGetter getter)
+namespace {
+constinit ECRecycler infoStorage(sizeof(EntryInfo));
+} // namespace
+
+void *EntryInfo::operator new(size_t size)
+{
+    return infoStorage.Take(size);
+}
+
+void EntryInfo::operator delete(void *p, size_t size) noexcept
+{
+    infoStorage.Give(p, size);
+}
+
+EntryInfo *MakeEntryInfo(int flags, std::wstring name, std::wstring format, std::wstring hint,
+                         ECSetter setter, ECGetter getter)
 {
     auto *info = new EntryInfo;
     info->Flags = flags;
-    info->Name = name;
-    info->Hint = hint;
+    info->Name = std::move(name);
+    info->Hint = std::move(hint);
     info->Getter = std::move(getter);
     info->Setter = std::move(setter);
     if (!format.empty())
-        info->Format = format;
+        info->Format = std::move(format);
     else if (flags & 0x2)
         info->Format = L"%g";
     else if (flags & 0x8)

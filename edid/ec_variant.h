@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Value kinds, EntryInfo::Flags bits 0-3.
 inline constexpr int ECT_NONE = 0;       // no value (structure nodes)
@@ -66,7 +67,7 @@ struct ECVariant {
     // Int is x truncated toward zero (clamped to 32 bits, NaN gives 0).
     void SetReal(double x);
     // Int and Real are the leading decimal number of s, 0 when none.
-    void SetText(const std::wstring &s);
+    void SetText(std::wstring s);
     void SetBool(bool b);
     // For list getters: Int = i and an empty Text, so the choice's name is shown.
     void SetChoice(int32_t i);
@@ -79,7 +80,7 @@ struct ECVariant {
 
     static ECVariant FromInt(int32_t n) { ECVariant v; v.SetInt(n); return v; }
     static ECVariant FromReal(double x) { ECVariant v; v.SetReal(x); return v; }
-    static ECVariant FromText(const std::wstring &s) { ECVariant v; v.SetText(s); return v; }
+    static ECVariant FromText(std::wstring s) { ECVariant v; v.SetText(std::move(s)); return v; }
     static ECVariant FromChoice(int32_t i) { ECVariant v; v.SetChoice(i); return v; }
 };
 
@@ -111,6 +112,24 @@ ECRethinkFn ECBindRethink(C *object, M member)
 {
     return [object, member](ECEntry *node) { (object->*member)(node); };
 }
+// The same with the member fixed at compile time: the closure then holds
+// only the object and needs no heap of its own.
+//   ECBindGetter<&MyCodec::GetYear>(this)
+template <auto Member, class C>
+ECGetter ECBindGetter(C *object)
+{
+    return [object](int p, uint8_t *d, EntryInfo *i) { return (object->*Member)(p, d, i); };
+}
+template <auto Member, class C>
+ECSetter ECBindSetter(C *object)
+{
+    return [object](int p, uint8_t *d, EntryInfo *i, ECVariant v) { (object->*Member)(p, d, i, std::move(v)); };
+}
+template <auto Member, class C>
+ECRethinkFn ECBindRethink(C *object)
+{
+    return [object](ECEntry *node) { (object->*Member)(node); };
+}
 
 // Descriptor of one field; owned by its node.
 struct EntryInfo {
@@ -128,11 +147,15 @@ struct EntryInfo {
     std::wstring Suffix;
 
     int Kind() const { return Flags & ECT_KIND_MASK; }
+
+    // From the tree's recycled storage (ec_pool.h).
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size) noexcept;
 };
 
 // A new descriptor. An empty format becomes "%g" for real kinds (flag bit
 // 0x2), else "%x" for hexadecimal kinds (bit 0x8), else stays empty.
 // Either closure may be empty: a node without getter becomes a group that
 // shows its children's summary, one without setter is read-only.
-EntryInfo *MakeEntryInfo(int flags, const std::wstring &name, const std::wstring &format,
-                         const std::wstring &hint, ECSetter setter, ECGetter getter);
+EntryInfo *MakeEntryInfo(int flags, std::wstring name, std::wstring format, std::wstring hint,
+                         ECSetter setter, ECGetter getter);

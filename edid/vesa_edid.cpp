@@ -61,9 +61,9 @@ VESA_EDID::VESA_EDID(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTre
     ECEntry *version = Add(Root,
                            MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Version",
                                          L"V1.0\r\nV1.1\r\nV1.2\r\nV1.3\r\nV1.4", L"V1.0 - V1.4",
-                                         ECBindSetter(this, &VESA_EDID::SetVersion),
-                                         ECBindGetter(this, &VESA_EDID::GetVersion)),
-                           bytes, 0, ECBindRethink(this, &VESA_EDID::BuildTree));
+                                         ECBindSetter<&VESA_EDID::SetVersion>(this),
+                                         ECBindGetter<&VESA_EDID::GetVersion>(this)),
+                           bytes, 0, ECBindRethink<&VESA_EDID::BuildTree>(this));
     BuildTree(version);
 }
 
@@ -135,8 +135,8 @@ void VESA_EDID::BuildTree(ECEntry *version)
     ECEntry *extension = Add(version,
                              MakeEntryInfo(ECT_INT | ECT_REWRITE_ON_DEPEND | ECT_READ_ONLY, L"Extension flag", L"",
                                            L"Number of blocks following Base EDID",
-                                           ECBindSetter(this, &VESA_EDID::SetExtensionFlag),
-                                           ECBindGetter(this, &VESA_EDID::GetExtensionFlag)),
+                                           ECBindSetter<&VESA_EDID::SetExtensionFlag>(this),
+                                           ECBindGetter<&VESA_EDID::GetExtensionFlag>(this)),
                              bytes_);
     extension->AddDependency(L":/Blocks in collection");
 
@@ -147,8 +147,8 @@ void VESA_EDID::BuildTree(ECEntry *version)
     for (int i = 0; i < 8; ++i)
         Add(chroma,
             MakeEntryInfo(ECT_FLOAT, kChromaticityNames[i], L"%.3f", L"0.000 - 1.000",
-                          ECBindSetter(this, &VESA_EDID::SetChromaticity),
-                          ECBindGetter(this, &VESA_EDID::GetChromaticity)),
+                          ECBindSetter<&VESA_EDID::SetChromaticity>(this),
+                          ECBindGetter<&VESA_EDID::GetChromaticity>(this)),
             bytes_, 27 + i);
 
     BuildTimings(version);
@@ -164,33 +164,33 @@ void VESA_EDID::BuildVendor(ECEntry *version)
     ECEntry *vendor = AddGroup(version, L"Vendor & Product ID");
     Add(vendor,
         MakeEntryInfo(ECT_TEXT, L"ID Manufacturer Name", L"", L"Max. 3 chars, compressed ASCII",
-                      ECBindSetter(this, &VESA_EDID::SetManufacturer),
-                      ECBindGetter(this, &VESA_EDID::GetManufacturer)),
+                      ECBindSetter<&VESA_EDID::SetManufacturer>(this),
+                      ECBindGetter<&VESA_EDID::GetManufacturer>(this)),
         bytes_);
     Add(vendor,
         MakeEntryInfo(ECT_HEX, L"ID Product Code", L"%x", L"16 bit value, 0x0 - 0xffff",
-                      ECBindSetter(this, &VESA_EDID::SetProductCode), ECBindGetter(this, &VESA_EDID::GetProductCode)),
+                      ECBindSetter<&VESA_EDID::SetProductCode>(this), ECBindGetter<&VESA_EDID::GetProductCode>(this)),
         bytes_);
     Add(vendor,
         MakeEntryInfo(ECT_HEX, L"ID Serial Number", L"%x", L"32 bit value, 0x0 - 0xffffffff",
-                      ECBindSetter(this, &VESA_EDID::SetSerial), ECBindGetter(this, &VESA_EDID::GetSerial)),
+                      ECBindSetter<&VESA_EDID::SetSerial>(this), ECBindGetter<&VESA_EDID::GetSerial>(this)),
         bytes_);
     if (revision_ == 4) {
         ECEntry *date = Add(vendor,
                             MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"Manufacture or Model year",
                                           L"Manufacture Year and Week\r\nModel Year", L"",
-                                          ECBindSetter(this, &VESA_EDID::SetDateKind),
-                                          ECBindGetter(this, &VESA_EDID::GetDateKind)),
-                            bytes_, 4, ECBindRethink(this, &VESA_EDID::BuildManufactureDate));
+                                          ECBindSetter<&VESA_EDID::SetDateKind>(this),
+                                          ECBindGetter<&VESA_EDID::GetDateKind>(this)),
+                            bytes_, 4, ECBindRethink<&VESA_EDID::BuildManufactureDate>(this));
         BuildManufactureDate(date);
     } else {
         Add(vendor,
-            MakeEntryInfo(ECT_INT, L"Week of manufacture", L"", L"1-54, 0=Unset", ECBindSetter(this, &VESA_EDID::SetWeek),
-                          ECBindGetter(this, &VESA_EDID::GetWeek)),
+            MakeEntryInfo(ECT_INT, L"Week of manufacture", L"", L"1-54, 0=Unset", ECBindSetter<&VESA_EDID::SetWeek>(this),
+                          ECBindGetter<&VESA_EDID::GetWeek>(this)),
             bytes_);
         Add(vendor,
-            MakeEntryInfo(ECT_INT, L"Year of manufacture", L"", L"1990-2245", ECBindSetter(this, &VESA_EDID::SetYear),
-                          ECBindGetter(this, &VESA_EDID::GetYear)),
+            MakeEntryInfo(ECT_INT, L"Year of manufacture", L"", L"1990-2245", ECBindSetter<&VESA_EDID::SetYear>(this),
+                          ECBindGetter<&VESA_EDID::GetYear>(this)),
             bytes_, 3);
     }
 }
@@ -201,18 +201,18 @@ void VESA_EDID::BuildManufactureDate(ECEntry *node)
     // Param 4 selects the 1.4 meaning of the year (2006 on, model year).
     if (bytes_[16] == 0xFF) {
         Add(node,
-            MakeEntryInfo(ECT_INT, L"Model Year", L"", L"2006-2245", ECBindSetter(this, &VESA_EDID::SetYear),
-                          ECBindGetter(this, &VESA_EDID::GetYear)),
+            MakeEntryInfo(ECT_INT, L"Model Year", L"", L"2006-2245", ECBindSetter<&VESA_EDID::SetYear>(this),
+                          ECBindGetter<&VESA_EDID::GetYear>(this)),
             bytes_, 4);
         return;
     }
     Add(node,
-        MakeEntryInfo(ECT_INT, L"Week of manufacture", L"", L"1-54, 0=Unset", ECBindSetter(this, &VESA_EDID::SetWeek),
-                      ECBindGetter(this, &VESA_EDID::GetWeek)),
+        MakeEntryInfo(ECT_INT, L"Week of manufacture", L"", L"1-54, 0=Unset", ECBindSetter<&VESA_EDID::SetWeek>(this),
+                      ECBindGetter<&VESA_EDID::GetWeek>(this)),
         bytes_);
     Add(node,
-        MakeEntryInfo(ECT_INT, L"Year of manufacture", L"", L"2006-2245", ECBindSetter(this, &VESA_EDID::SetYear),
-                      ECBindGetter(this, &VESA_EDID::GetYear)),
+        MakeEntryInfo(ECT_INT, L"Year of manufacture", L"", L"2006-2245", ECBindSetter<&VESA_EDID::SetYear>(this),
+                      ECBindGetter<&VESA_EDID::GetYear>(this)),
         bytes_, 4);
 }
 
@@ -222,9 +222,9 @@ void VESA_EDID::BuildBasicParameters(ECEntry *version)
     ECEntry *input = Add(basic,
                          MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Video Signal Interface",
                                        L"Analog video signal interface\r\nDigital video signal interface", L"",
-                                       ECBindSetter(this, &VESA_EDID::SetVideoInput),
-                                       ECBindGetter(this, &VESA_EDID::GetVideoInput)),
-                         bytes_, revision_, ECBindRethink(this, &VESA_EDID::BuildVideoInput));
+                                       ECBindSetter<&VESA_EDID::SetVideoInput>(this),
+                                       ECBindGetter<&VESA_EDID::GetVideoInput>(this)),
+                         bytes_, revision_, ECBindRethink<&VESA_EDID::BuildVideoInput>(this));
     BuildVideoInput(input);
 
     const bool r4 = revision_ == 4;
@@ -232,15 +232,15 @@ void VESA_EDID::BuildBasicParameters(ECEntry *version)
                           MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
                                         r4 ? L"Screen size or Aspect ratio" : L"Screen size",
                                         r4 ? L"Undefined\r\nScreen Size\r\nAspect ratio" : L"Undefined\r\nScreen Size",
-                                        L"", ECBindSetter(this, &VESA_EDID::SetScreenKind),
-                                        ECBindGetter(this, &VESA_EDID::GetScreenKind)),
-                          bytes_, revision_, ECBindRethink(this, &VESA_EDID::BuildScreenSize));
+                                        L"", ECBindSetter<&VESA_EDID::SetScreenKind>(this),
+                                        ECBindGetter<&VESA_EDID::GetScreenKind>(this)),
+                          bytes_, revision_, ECBindRethink<&VESA_EDID::BuildScreenSize>(this));
     BuildScreenSize(screen);
 
     ECEntry *features = AddGroup(basic, L"Feature Support", ECT_SHOW_CHILDREN);
     Add(features,
         MakeEntryInfo(ECT_FLOAT, L"Display Transfer characteristics (Gamma)", L"%g", L"1.00 - 3.54",
-                      ECBindSetter(this, &VESA_EDID::SetGamma), ECBindGetter(this, &VESA_EDID::GetGamma)),
+                      ECBindSetter<&VESA_EDID::SetGamma>(this), ECBindGetter<&VESA_EDID::GetGamma>(this)),
         bytes_);
     uint8_t *b24 = bytes_ + 24;
     AddBit(features, L"Standby mode", L" supported", b24, 7);
@@ -257,7 +257,7 @@ void VESA_EDID::BuildBasicParameters(ECEntry *version)
     Add(basic,
         MakeEntryInfo(ECT_LIST, r4 ? L"" : L"Display Color Type",
                       r4 ? L"" : L"Monochrome\r\nRGB Color display\r\nNon-RGB color display\r\nColor type unspecified",
-                      L"", ECBindSetter(this, &VESA_EDID::SetColorType), ECBindGetter(this, &VESA_EDID::GetColorType)),
+                      L"", ECBindSetter<&VESA_EDID::SetColorType>(this), ECBindGetter<&VESA_EDID::GetColorType>(this)),
         bytes_, revision_);
 }
 
@@ -277,9 +277,9 @@ void VESA_EDID::BuildTimings(ECEntry *version)
         ECEntry *timing = Add(standard,
                               MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
                                             kv::formatC(L"Timing %d", i), L"Defined\r\nUndefined", L"",
-                                            ECBindSetter(this, &VESA_EDID::SetTimingState),
-                                            ECBindGetter(this, &VESA_EDID::GetTimingState)),
-                              bytes_ + 38 + 2 * i, 0, ECBindRethink(this, &VESA_EDID::BuildStandardTiming));
+                                            ECBindSetter<&VESA_EDID::SetTimingState>(this),
+                                            ECBindGetter<&VESA_EDID::GetTimingState>(this)),
+                              bytes_ + 38 + 2 * i, 0, ECBindRethink<&VESA_EDID::BuildStandardTiming>(this));
         BuildStandardTiming(timing);
     }
 }
@@ -295,14 +295,14 @@ void VESA_EDID::BuildVideoInput(ECEntry *node)
                           L"Undefined\r\n6 Bits per Primary color\r\n8 Bits per Primary color\r\n10 Bits per Primary "
                           L"color\r\n12 Bits per Primary color\r\n14 Bits per Primary color\r\n16 Bits per Primary "
                           L"color\r\n",
-                          L"6 - 16", ECBindSetter(this, &VESA_EDID::SetBitDepth),
-                          ECBindGetter(this, &VESA_EDID::GetBitDepth)),
+                          L"6 - 16", ECBindSetter<&VESA_EDID::SetBitDepth>(this),
+                          ECBindGetter<&VESA_EDID::GetBitDepth>(this)),
             bytes_);
         Add(node,
             MakeEntryInfo(ECT_LIST, L"Digital video interface",
                           L"Undefined\r\nDVI Supported\r\nHDMI-a Supported\r\nHDMI-b Supported\r\nMDDI "
                           L"Supported\r\nDisplayPort Supported",
-                          L"", ECBindSetter(this, &VESA_EDID::SetInterface), ECBindGetter(this, &VESA_EDID::GetInterface)),
+                          L"", ECBindSetter<&VESA_EDID::SetInterface>(this), ECBindGetter<&VESA_EDID::GetInterface>(this)),
             bytes_);
     } else if (*b20 & 0x80) {
         AddBit(node, L"VESA DFP 1.x", L" compatible", b20, 0);
@@ -315,13 +315,13 @@ void VESA_EDID::BuildVideoInput(ECEntry *node)
             MakeEntryInfo(ECT_LIST, L"Signal Level Standard",
                           L"0.700 : 0.300 : 1.000 V p-p\r\n0.714 : 0.286 : 1.000 V p-p\r\n1.000 : 0.400 : 1.400 V "
                           L"p-p\r\n0.700 : 0.000 : 0.700 V p-p",
-                          L"", ECBindSetter(this, &VESA_EDID::SetSignalLevel),
-                          ECBindGetter(this, &VESA_EDID::GetSignalLevel)),
+                          L"", ECBindSetter<&VESA_EDID::SetSignalLevel>(this),
+                          ECBindGetter<&VESA_EDID::GetSignalLevel>(this)),
             bytes_);
         Add(node,
             MakeEntryInfo(ECT_LIST, L"Video Setup",
                           L"Blank Level = Black Level\r\nBlank-to-Black setup or pedestal", L"",
-                          ECBindSetter(this, &VESA_EDID::SetVideoSetup), ECBindGetter(this, &VESA_EDID::GetVideoSetup)),
+                          ECBindSetter<&VESA_EDID::SetVideoSetup>(this), ECBindGetter<&VESA_EDID::GetVideoSetup>(this)),
             bytes_);
         const wchar_t *const names[4] = {L"Separate sync H & V", L"Composite Sync Signal on Horizontal",
                                          L"Composite Sync Signal on Green video", L"Serration on the Vertical Sync"};
@@ -344,8 +344,8 @@ void VESA_EDID::BuildScreenSize(ECEntry *node)
         const wchar_t *const names[2] = {L"Horizontal screen size", L"Vertical screen size"};
         for (int i = 0; i < 2; ++i) {
             EntryInfo *info = MakeEntryInfo(ECT_INT, names[i], L"", L"1-255 cm",
-                                            ECBindSetter(this, &VESA_EDID::SetScreenSize),
-                                            ECBindGetter(this, &VESA_EDID::GetScreenSize));
+                                            ECBindSetter<&VESA_EDID::SetScreenSize>(this),
+                                            ECBindGetter<&VESA_EDID::GetScreenSize>(this));
             info->Suffix = L" cm";
             Add(node, info, bytes_ + 21 + i);
         }
@@ -353,7 +353,7 @@ void VESA_EDID::BuildScreenSize(ECEntry *node)
     }
     Add(node,
         MakeEntryInfo(ECT_TEXT, L"Aspect Ratio", L"", L"1:1 - 1:3.54 OR 1:1 - 3.54:1",
-                      ECBindSetter(this, &VESA_EDID::SetAspectRatio), ECBindGetter(this, &VESA_EDID::GetAspectRatio)),
+                      ECBindSetter<&VESA_EDID::SetAspectRatio>(this), ECBindGetter<&VESA_EDID::GetAspectRatio>(this)),
         bytes_);
 }
 
@@ -365,18 +365,18 @@ void VESA_EDID::BuildStandardTiming(ECEntry *node)
         return;
     Add(node,
         MakeEntryInfo(ECT_INT, L"X-Resolution", L"", L"256 - 2288 pixels, 8 pixel accuracy",
-                      ECBindSetter(this, &VESA_EDID::SetXResolution), ECBindGetter(this, &VESA_EDID::GetXResolution)),
+                      ECBindSetter<&VESA_EDID::SetXResolution>(this), ECBindGetter<&VESA_EDID::GetXResolution>(this)),
         d);
     Add(node,
         MakeEntryInfo(ECT_INT | ECT_READ_ONLY, L"Y-Resolution", L"", L"Determined with aspect ratio", nullptr,
-                      ECBindGetter(this, &VESA_EDID::GetYResolution)),
+                      ECBindGetter<&VESA_EDID::GetYResolution>(this)),
         d);
     Add(node,
         MakeEntryInfo(ECT_LIST, L"Aspect ratio", L"16:10\r\n4:3\r\n5:4\r\n16:9", L"",
-                      ECBindSetter(this, &VESA_EDID::SetTimingAspect), ECBindGetter(this, &VESA_EDID::GetTimingAspect)),
+                      ECBindSetter<&VESA_EDID::SetTimingAspect>(this), ECBindGetter<&VESA_EDID::GetTimingAspect>(this)),
         d + 1);
     Add(node,
-        MakeEntryInfo(ECT_INT, L"Refresh rate", L"", L"60 - 128Hz", ECBindSetter(this, &VESA_EDID::SetRefresh),
-                      ECBindGetter(this, &VESA_EDID::GetRefresh)),
+        MakeEntryInfo(ECT_INT, L"Refresh rate", L"", L"60 - 128Hz", ECBindSetter<&VESA_EDID::SetRefresh>(this),
+                      ECBindGetter<&VESA_EDID::GetRefresh>(this)),
         d + 1);
 }

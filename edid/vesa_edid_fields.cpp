@@ -10,10 +10,10 @@
 
 namespace {
 
-ECVariant Text(const std::wstring &text)
+ECVariant Text(std::wstring text)
 {
     ECVariant v;
-    v.SetText(text);
+    v.SetText(std::move(text));
     return v;
 }
 

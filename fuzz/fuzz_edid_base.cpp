@@ -11,6 +11,7 @@
 #include "edid/display_descriptor.h"
 #include "edid/ec_collection.h"
 #include "edid/ec_shown_value.h"
+#include "edid_fuzz_support.h"
 #include "platform/c_format.h"
 
 namespace {
@@ -23,14 +24,6 @@ void SetShown(ECEntry *node)
     node->SetValue(value);
     if ((node->GetFlags() & ECT_RETHINK_ON_SET) && node->Rethink)
         node->CallRethinkFunction();
-}
-
-ECEntry *Find(ECCollection &c, const std::wstring &path)
-{
-    for (ECEntry *node : *c.Root->EncodeChain)
-        if (node->GetPath() == path)
-            return node;
-    return nullptr;
 }
 
 } // namespace
@@ -46,11 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (c.AddBlock(block, 128) != 0)
         std::abort(); // a block with the header is always a base block
 
-    std::vector<std::wstring> paths;
-    for (ECEntry *node : *c.Root->EncodeChain)
-        paths.push_back(node->GetPath());
-    for (const auto &path : paths) {
-        ECEntry *node = Find(c, path);
+    EdidPathIndex index(c.Root.get());
+    for (const auto &path : index.Paths()) {
+        ECEntry *node = index.Find(path);
         if (!node)
             continue;
         node->FormatByKind();
@@ -61,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Input beyond the block picks kinds for the descriptors.
     for (size_t i = 128; i < size && i < 136; ++i) {
-        ECEntry *top = Find(c, kv::formatC(L":/0/Version/18-Byte data blocks/Descriptor %d", int(i % 4) + 1));
+        ECEntry *top = index.Find(kv::formatC(L":/0/Version/18-Byte data blocks/Descriptor %d", int(i % 4) + 1));
         if (!top)
             break;
         top->SetValue(ECVariant::FromInt(static_cast<int8_t>(data[i]) % 13));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "edid/ec_collection.h"
+#include "edid_fuzz_support.h"
 
 namespace {
 
@@ -49,14 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Add(collection, data + size - size % 128, static_cast<unsigned>(size % 128));
     CheckSums(collection);
 
-    std::vector<std::wstring> paths;
-    for (ECEntry *node : *collection.Root->EncodeChain)
-        paths.push_back(node->GetPath());
+    EdidPathIndex index(collection.Root.get());
+    const std::vector<std::wstring> paths = index.Paths();
     collection.Root->GetSummary();
 
     size_t next = 0;
     for (const auto &path : paths) {
-        ECEntry *node = collection.Root->FindNode(path);
+        ECEntry *node = index.Find(path);
         if (!node || node == collection.BlocksNode || (node->GetFlags() & ECT_READ_ONLY))
             continue;
         node->FormatByKind();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <algorithm>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
             seeds.push_back(readFile(p));
         }
     }
+    // CPU time, so the rate is what one core manages even on a loaded machine.
+    const std::clock_t start = std::clock();
     for (const auto &s : seeds)
         runOne(s);
 
@@ -68,6 +71,9 @@ int main(int argc, char **argv)
         }
         runOne(in);
     }
-    std::printf("fuzz replay: %zu seeds, %ld mutated inputs, no fault\n", seeds.size(), runs);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    const double inputs = static_cast<double>(seeds.size()) + static_cast<double>(runs);
+    std::printf("fuzz replay: %zu seeds, %ld mutated inputs, no fault, %.0f inputs per CPU second\n", seeds.size(), runs,
+                seconds > 0 ? inputs / seconds : 0.0);
     return 0;
 }

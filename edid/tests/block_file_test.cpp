@@ -291,11 +291,13 @@ TEST_F(BlockFiles, EditorGetsFileProblemsInsteadOfTheHost)
     primary->LoadBlocks(Path("none.ecd"));
     WriteFile(Path("d.txt"), "");
     primary->LoadBlocks(Path("d.txt"));
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].severity, ECN_MSG_FILE_ERROR);
     EXPECT_EQ(boxes[0].boxText, L"Failed to open file '" + Path("none.ecd").toStdWString() + L"'.");
     EXPECT_EQ(boxes[1].severity, ECN_MSG_WARNING);
     EXPECT_EQ(boxes[1].boxText, L"Unknown file extension - Trying as hex-dump");
+    EXPECT_EQ(boxes[2].severity, ECN_MSG_FILE_ERROR);
+    EXPECT_EQ(boxes[2].boxText, L"No EDID data found in " + Path("d.txt").toStdWString() + L".");
     EXPECT_TRUE(rec.notes.empty());
 }
 
@@ -321,6 +323,9 @@ TEST_F(BlockFiles, LoaderLimitsAndMalformedFiles)
     const QByteArray baseRaw = Repeat(base, 1);
     const std::wstring oddCount =
         L"Error: Loaded 128 bytes, but Loadsize must be a multiple of 128 bytes";
+    auto NoData = [this](const char *name) {
+        return Msg(ECN_MSG_FILE_ERROR, L"No EDID data found in " + Path(name).toStdWString() + L".");
+    };
     const struct {
         const char *name;
         QByteArray content;
@@ -359,8 +364,11 @@ TEST_F(BlockFiles, LoaderLimitsAndMalformedFiles)
          QByteArray::fromStdString(DumpOf(baseRaw)),
          {Msg(ECN_MSG_WARNING, L"Unknown file extension - Trying as hex-dump")},
          1},
-        {"empty.ecd", "; nothing here\r\n", {}, 0},
-        {"empty.bin", "", {}, 0},
+        // Nothing to take: the collection stays as it was.
+        {"empty.ecd", "; nothing here\r\n", {NoData("empty.ecd")}, -1},
+        {"letters.ecd", "Quiz: why?\r\n", {NoData("letters.ecd")}, -1},
+        {"empty.bin", "", {NoData("empty.bin")}, -1},
+        {"zeros.bin", QByteArray(256, '\0'), {NoData("zeros.bin")}, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,7 +26,7 @@ TEST(HostInterface, NullHandleGivesFailureValues)
     EC_Delete(nullptr);
 }
 
-TEST(HostInterface, AddBlockAcceptsOnlyRecognisedBlocks)
+TEST(HostInterface, AddBlockRefusesOnlyEmptyAndMalformedBlocks)
 {
     EnsureStandInCodecs();
     ECPrimary *h = EC_Create(0);
@@ -34,14 +34,14 @@ TEST(HostInterface, AddBlockAcceptsOnlyRecognisedBlocks)
     EXPECT_EQ(h->Editor, nullptr);
     const std::vector<uint8_t> base = BaseBlock(), zero(128, 0), unknown = TaggedBlock(0x10);
     EXPECT_EQ(EC_AddBlock(h, zero.data(), 128), -1);
-    EXPECT_EQ(EC_AddBlock(h, unknown.data(), 128), -1);
     EXPECT_EQ(EC_AddBlock(h, base.data(), 127), -1);
     EXPECT_EQ(EC_AddBlock(h, base.data(), 0), -1);
     EXPECT_EQ(EC_AddBlock(h, base.data(), -128), -1);
     EXPECT_EQ(EC_AddBlock(h, nullptr, 128), -1);
     EXPECT_EQ(EC_AddBlock(h, base.data(), 128), 0);
     EXPECT_EQ(EC_AddBlock(h, TaggedBlock(0x70).data(), 128), 1); // DisplayID
-    EXPECT_EQ(BlocksOf(h).size(), 2u);
+    EXPECT_EQ(EC_AddBlock(h, unknown.data(), 128), 2) << "a block no codec knows is kept";
+    EXPECT_EQ(BlocksOf(h).size(), 3u);
 
     EXPECT_TRUE(EC_ClearBlocks(h));
     EXPECT_TRUE(BlocksOf(h).empty());

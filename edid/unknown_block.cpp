@@ -1,0 +1,95 @@
+#include "edid/unknown_block.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/c_format.h"
+#include "platform/cp1252_wide.h"
+
+namespace {
+
+constexpr int kBlockLength = 128;
+constexpr int kBytesPerLine = 16;
+
+// Param is the offset of the line's first byte.
+ECVariant GetByteLine(int param, uint8_t *data, EntryInfo *)
+{
+    std::wstring text;
+    text.reserve(3 * kBytesPerLine);
+    for (int i = 0; i < kBytesPerLine; ++i) {
+        if (i)
+            text += L' ';
+        text += kv::formatC(L"%.2X", data[param + i]);
+    }
+    return ECVariant::FromText(std::move(text));
+}
+
+} // namespace
+
+bool ECUnknownBlock::Recognize(const uint8_t *bytes, int length)
+{
+    return bytes && length == kBlockLength
+           && std::any_of(bytes, bytes + kBlockLength, [](uint8_t b) { return b != 0; });
+}
+
+void ECUnknownBlock::Register(ECCodecRegistry &registry)
+{
+    ECCodecType type;
+    type.Rank = EC_RANK_UNRECOGNISED;
+    type.Name = "Unknown extension";
+    type.Recognize = &ECUnknownBlock::Recognize;
+    type.Create = [](ECEntry *root, int index, int, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
+        return new ECUnknownBlock(root, index, bytes, tree);
+    };
+    registry.Register(std::move(type));
+}
+
+std::wstring ECUnknownBlock::KindName(const uint8_t *bytes)
+{
+    return kv::formatC(L"Unknown extension (tag %.2Xh)", bytes[0]);
+}
+
+ECUnknownBlock::ECUnknownBlock(ECEntry *parent, int blockIndex, uint8_t *bytes, ECTreeView *tree)
+    : bytes_(bytes)
+{
+    EntryInfo *info = MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,
+                                    kv::formatC(L"Block %d [", blockIndex) + KindName(bytes) + L"]",
+                                    kv::formatC(L"%d", blockIndex), L"", nullptr,
+                                    [](int, uint8_t *data, EntryInfo *) {
+                                        return ECVariant::FromText(kv::formatC(L"Tag=%.2Xh\n", data[0]));
+                                    });
+    Root = new ECEntry(tree, parent, info, bytes, 0);
+    try {
+        AddChecksumField(tree, Root, bytes, L"*" + Root->GetPath() + L"/Bytes*");
+        for (int offset = 0; offset < kBlockLength; offset += kBytesPerLine)
+            new ECEntry(tree, Root,
+                        MakeEntryInfo(ECT_TEXT | ECT_READ_ONLY,
+                                      kv::formatC(L"Bytes %.2X-%.2X", offset, offset + kBytesPerLine - 1), L"",
+                                      L"", nullptr, &GetByteLine),
+                        bytes, offset);
+    } catch (...) {
+        delete Root;
+        Root = nullptr;
+        throw;
+    }
+}
+
+ECUnknownBlock::~ECUnknownBlock()
+{
+    delete Root;
+}
+
+void ECUnknownBlock::Message(const std::string &text, int level)
+{
+    PostToNode(Root, text, level);
+}
+
+void ECUnknownBlock::GetName(char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    const std::string name = kv::wideToCp1252(KindName(bytes_));
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = 0;
+}
