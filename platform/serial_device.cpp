@@ -34,7 +34,7 @@ void SerialDevice::fail(const std::string &what)
     fd_ = -1;
 }
 
-bool SerialDevice::open(const std::string &path)
+bool SerialDevice::open(const std::string &path, Handshake handshake)
 {
     close();
     error_.clear();
@@ -60,11 +60,14 @@ bool SerialDevice::open(const std::string &path)
         fail("tcgetattr");
         return false;
     }
+    const tcflag_t flowFound = tio.c_cflag & CRTSCTS;
     ::cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (handshake == Handshake::AsFound)
+        tio.c_cflag |= flowFound;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, B115200);
@@ -74,8 +77,10 @@ bool SerialDevice::open(const std::string &path)
         return false;
     }
     // DTR and RTS off where the device has them; a pseudo-terminal refuses.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    ::ioctl(fd_, TIOCMBIC, &lines);
+    if (handshake == Handshake::Off) {
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd_, TIOCMBIC, &lines);
+    }
     return true;
 }
 
