@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+struct PortInfo;
+}
+
 struct SERIAL_PORT_INFO {
     std::string friendly_name;
     std::string device_path;
@@ -13,6 +17,7 @@ struct SERIAL_PORT_INFO {
 class serialportenum_t {
 public:
     serialportenum_t(); // enumerates at once
+    explicit serialportenum_t(const std::vector<kv::PortInfo> &ports);
     int count() const { return static_cast<int>(list.size()); }
     // Null when index is not below the count.
     const SERIAL_PORT_INFO *get(unsigned index) const

@@ -4,6 +4,7 @@
 #include "console/dp_protocol.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
+#include "platform/port_enumerator.h"
 #include "console/ui/hdcp_page.h"
 #include "console/ui/main_page.h"
 #include "platform/cp1252.h"
@@ -37,8 +38,8 @@ std::unique_ptr<kv::IniSettings> solvardSettings()
 }
 } // namespace
 
-TfrmMain::TfrmMain(kv::Prompter &prompter, const QStringList &args, QWidget *parent)
-    : QMainWindow(parent), prompter_(prompter), args_(args)
+TfrmMain::TfrmMain(kv::Prompter &prompter, const QStringList &args, PortSource ports, QWidget *parent)
+    : QMainWindow(parent), prompter_(prompter), args_(args), ports_(std::move(ports))
 {
     setObjectName(QStringLiteral("frmMain"));
     BuildLayout();
@@ -142,7 +143,7 @@ void TfrmMain::FormCreate()
     // Main page: timing list and pattern (filled by the main page's controls).
     pgMain->setCurrentIndex(0);
 
-    PortList = std::make_unique<serialportenum_t>();
+    PortList = Enumerate();
     // Texts waiting in the transport come to the window as events, one text
     // per event; posting never blocks the receiver.
     Protocol = std::make_unique<dpprotocol_t>(
@@ -187,6 +188,11 @@ void TfrmMain::FormDestroy()
         Port.reset();
     }
     Protocol.reset();
+}
+
+std::unique_ptr<serialportenum_t> TfrmMain::Enumerate() const
+{
+    return ports_ ? std::make_unique<serialportenum_t>(ports_()) : std::make_unique<serialportenum_t>();
 }
 
 void TfrmMain::FillPortBox()

@@ -5,8 +5,10 @@
 // pages. Each page keeps its own controls and state.
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -23,12 +25,16 @@ class serialportenum_t;
 namespace kv {
 class DropDownComboBox;
 class Prompter;
+struct PortInfo;
 }
 
 class TfrmMain : public QMainWindow {
 public:
-    // args: the command line, program path first.
-    TfrmMain(kv::Prompter &prompter, const QStringList &args, QWidget *parent = nullptr);
+    using PortSource = std::function<std::vector<kv::PortInfo>()>;
+
+    // args: the command line, program path first. ports: where the port list
+    // comes from (the platform's enumeration unless a test gives its own).
+    TfrmMain(kv::Prompter &prompter, const QStringList &args, PortSource ports = {}, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // Shared state.
@@ -81,6 +87,7 @@ protected:
 private:
     void BuildLayout();
     void FillPortBox();
+    std::unique_ptr<serialportenum_t> Enumerate() const;
     void ReadSettings();
     void WriteSettings();
     void SetFWVersion(const QString &text, bool red);
@@ -89,5 +96,6 @@ private:
 
     kv::Prompter &prompter_;
     QStringList args_;
+    PortSource ports_;
     bool destroyed_ = false;
 };

@@ -100,7 +100,7 @@ void TfrmMain::cbComPortChange()
 
 void TfrmMain::cbComPortDropDown()
 {
-    PortList = std::make_unique<serialportenum_t>();
+    PortList = Enumerate();
     FillPortBox();
     const QSignalBlocker block(cbComPort);
     cbComPort->setCurrentIndex(-1);

@@ -1,6 +1,7 @@
 #include "console/ui/solvard_app.h"
 
 #include "console/ui/form_guimain.h"
+#include "platform/port_enumerator.h"
 #include "platform/prompter.h"
 
 #include <exception>
@@ -25,7 +26,8 @@ bool TSolvardApplication::notify(QObject *receiver, QEvent *e)
     return RunGuarded(*prompter, [&] { return QApplication::notify(receiver, e); });
 }
 
-std::unique_ptr<TfrmMain> CreateSolvardForms(kv::Prompter &prompter, const QStringList &args)
+std::unique_ptr<TfrmMain> CreateSolvardForms(kv::Prompter &prompter, const QStringList &args,
+                                             std::function<std::vector<kv::PortInfo>()> ports)
 {
-    return std::make_unique<TfrmMain>(prompter, args);
+    return std::make_unique<TfrmMain>(prompter, args, std::move(ports));
 }

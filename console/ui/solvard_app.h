@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TfrmMain;
 namespace kv {
 class Prompter;
+struct PortInfo;
 }
 
 // Runs fn; an escaping exception becomes the "Error" box and false.
@@ -23,4 +25,6 @@ public:
 
 // The forms in their order: the main window first; the firmware-update
 // dialog and the progress window follow it.
-std::unique_ptr<TfrmMain> CreateSolvardForms(kv::Prompter &prompter, const QStringList &args);
+// ports: as TfrmMain takes it (empty: the platform's enumeration).
+std::unique_ptr<TfrmMain> CreateSolvardForms(kv::Prompter &prompter, const QStringList &args,
+                                             std::function<std::vector<kv::PortInfo>()> ports = {});
