@@ -92,8 +92,10 @@ bool dpprotocol_t::transaction(const uint8_t *payload, uint8_t n, unsigned timeo
 {
     // A reply that was queued before this command cannot answer it, and
     // nothing of an earlier reply may show through a shorter one.
-    comm->flush_replies();
     std::memset(reply, 0, sizeof reply);
+    if (!comm || !payload)
+        return false;
+    comm->flush_replies();
     if (n == 0 || !comm->send(payload, n)) {
         if (!quiet)
             log(kSendFailed);

@@ -63,7 +63,7 @@ void TfrmMain::cbComPortChange()
         return;
 
     Port = std::make_unique<serialport_t>(info->friendly_name, info->device_path);
-    // Pseudo-terminal check (open one only when the port list offers it) goes here.
+    // Hook: refuse a pseudo-terminal the port list does not offer (platform port check) here.
     if (!Port->open()) {
         Error(QStringLiteral("Failed to open the port. Be sure that the port is not in use by another application."));
         Port.reset();
