@@ -97,29 +97,20 @@ bool serialport_t::open()
     return start();
 }
 
-bool serialport_t::start()
+bool serialport_t::transition(int from, int to)
 {
     if (recorded())
         return false;
-    int expected = Opened;
-    if (!state.compare_exchange_strong(expected, Running)) {
+    if (!state.compare_exchange_strong(from, to)) {
         set_error(4);
         return false;
     }
     return true;
 }
 
-bool serialport_t::stop()
-{
-    if (recorded())
-        return false;
-    int expected = Running;
-    if (!state.compare_exchange_strong(expected, Stopped)) {
-        set_error(4);
-        return false;
-    }
-    return true;
-}
+bool serialport_t::start() { return transition(Opened, Running); }
+
+bool serialport_t::stop() { return transition(Running, Stopped); }
 
 void serialport_t::release()
 {
@@ -244,8 +235,10 @@ void serialport_t::reader_thread()
             if (!device.isOpen())
                 code = (hangup || errno == EIO || device.error().rfind("hang-up", 0) == 0) ? 16 : 15;
         }
-        if (n > 0)
+        if (n > 0) {
             ring.write(buf, static_cast<int>(n));
+            receivedCount += n;
+        }
         if (code != 0) {
             set_error(code);
             break;

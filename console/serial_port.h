@@ -48,10 +48,12 @@ public:
     const std::string &get_path() const { return path; }
     int get_state() const { return state.load(); }
     int buffered() const { return ring.count(); } // bytes waiting in the ring
+    uint64_t received() const { return receivedCount.load(); } // taken from the device so far
 
 private:
     static bool transient(int code);
     bool recorded();
+    bool transition(int from, int to);
     void reader_thread();
     void release();
 
@@ -66,6 +68,7 @@ private:
     std::condition_variable startedCv;
     bool started = false;
     std::atomic<int> state {Closed};
+    std::atomic<uint64_t> receivedCount {0};
     std::atomic<int> sticky {0};
     std::mutex transientLock;
     std::unordered_map<std::thread::id, int> transients;

@@ -1,28 +1,18 @@
 #pragma once
-// Shared by Solvard's core tests: a serial port on the simulated instrument
-// and small waits.
-#include "console/serial_port.h"
+// Shared by Solvard's core tests: waits and framed bytes as the instrument
+// sends them.
 #include "sim/instrument.h"
+#include "tests/test_support.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
+#include <vector>
 
 namespace consoletest {
 
 using Bytes = std::vector<uint8_t>;
 
 // Waits until done() holds; the bound only ends a failing wait.
-inline bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds bound = std::chrono::seconds(5))
-{
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+inline bool waitFor(const std::function<bool()> &done) { return kvtest::pumpUntil(done, 5000); }
 
 // A framed reply [L][payload][C] as the instrument sends it.
 inline Bytes framed(const Bytes &payload)
@@ -36,8 +26,5 @@ inline Bytes framed(const Bytes &payload)
     f.push_back(static_cast<uint8_t>(-sum));
     return f;
 }
-
-// The frames the host sent since the transcript was last cleared.
-inline std::vector<Bytes> hostFrames(const sim::Instrument &inst) { return inst.hostFrames(); }
 
 } // namespace consoletest

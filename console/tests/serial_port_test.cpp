@@ -1,5 +1,6 @@
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
+#include "console/tests/console_test_support.h"
 #include "tests/pty_pair.h"
 #include "tests/test_support.h"
 
@@ -11,6 +12,7 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using consoletest::waitFor;
 
 namespace {
 int openDescriptors()
@@ -22,17 +24,6 @@ int openDescriptors()
         ::closedir(d);
     }
     return n;
-}
-
-bool waitFor(const std::function<bool()> &done)
-{
-    auto end = Clock::now() + 5s;
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 } // namespace
 
@@ -68,15 +59,18 @@ TEST(SerialPort, ABurstLargerThanTheRingLeaves2047Bytes)
     std::vector<uint8_t> burst(3000);
     std::iota(burst.begin(), burst.end(), 0);
     pty.send(burst);
-    ASSERT_TRUE(waitFor([&] { return port.buffered() == 2047; }));
-    pty.send({0xAA}); // follows the rest of the burst through the device
+    ASSERT_TRUE(waitFor([&] { return port.received() == burst.size(); }));
+    EXPECT_EQ(port.buffered(), 2047);
 
     std::vector<uint8_t> got(2047);
     ASSERT_TRUE(port.read(got.data(), 2047, nullptr, 2000));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), burst.begin()));
     uint8_t next = 0;
+    EXPECT_FALSE(port.read(&next, 1, nullptr, 100)); // the bytes that found the ring full are gone
+    EXPECT_EQ(port.get_error(), 14);
+    pty.send({0xAA});
     ASSERT_TRUE(port.read(&next, 1, nullptr, 3000));
-    EXPECT_EQ(next, 0xAA); // the bytes that found the ring full are gone
+    EXPECT_EQ(next, 0xAA);
 }
 
 TEST(SerialPort, RecordedCodesAndWhatTheyBlock)
