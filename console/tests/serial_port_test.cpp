@@ -211,9 +211,12 @@ TEST(SerialPort, IdleReadsOnOneThreadNeverFailWritesOnAnother)
 
 TEST(SerialPortEnum, ListsExtraPortsByNameAndPath)
 {
-    kvtest::EnvGuard env("KORVANE_EXTRA_PORTS", QByteArray("Simulated instrument=/dev/pts/4711;/tmp/other"));
+    const std::string longPath = "/tmp/" + std::string(300, 'p'); // never cut: a cut path names another device
+    kvtest::EnvGuard env("KORVANE_EXTRA_PORTS",
+                         QByteArray::fromStdString("Simulated instrument=/dev/pts/4711;" + longPath));
     serialportenum_t ports;
     ASSERT_GE(ports.count(), 2);
+    EXPECT_EQ(ports.get(static_cast<unsigned>(ports.count() - 1))->device_path, longPath);
     const SERIAL_PORT_INFO *sim = nullptr;
     for (int i = 0; i < ports.count(); ++i)
         if (ports.get(i)->device_path == "/dev/pts/4711")
