@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "dpcd/dpcd_registers.h"
+#include "dpcd/dpcd_titles.h"
 #include "platform/c_format.h"
 
 namespace {
@@ -243,22 +244,9 @@ static_assert(std::is_sorted(std::begin(kRegisters12), std::end(kRegisters12),
                              }),
               "register titles must stay sorted by address");
 
-const char *FindName12(int32_t address)
-{
-    const auto *it = std::lower_bound(
-        std::begin(kRegisters12), std::end(kRegisters12), address,
-        [](const NamedRegister &r, int32_t a) { return r.address < a; });
-    return it != std::end(kRegisters12) && it->address == address ? it->name : nullptr;
-}
-
 bool InRange(int32_t address, int32_t low, int32_t high)
 {
     return address >= low && address <= high;
-}
-
-std::string Titled(const char *name, int32_t address)
-{
-    return kv::formatC("%s\r\n0x%.5x", name, static_cast<unsigned>(address));
 }
 
 // Title of one numbered slot or message-box offset.
@@ -268,8 +256,27 @@ std::string Numbered(const char *prefix, const char *suffix, int number, int32_t
 }
 } // namespace
 
+const char *DpcdTitles::RegisterName12(int32_t address)
+{
+    const auto *it = std::lower_bound(
+        std::begin(kRegisters12), std::end(kRegisters12), address,
+        [](const NamedRegister &r, int32_t a) { return r.address < a; });
+    return it != std::end(kRegisters12) && it->address == address ? it->name : nullptr;
+}
+
+std::string DpcdTitles::Titled(const char *name, int32_t address)
+{
+    return kv::formatC("%s\r\n0x%.5x", name, static_cast<unsigned>(address));
+}
+
+std::string DpcdTitles::UnhandledTitle(int32_t address)
+{
+    return kv::formatC("Unhandled NATIVE address\r\n%.5x", static_cast<unsigned>(address));
+}
+
 std::string DPCD_Registers::GetRegisterTitle12(int32_t a) const
 {
+    using namespace DpcdTitles;
     if (IsInRangeList(ReservedTitleRanges12, a))
         return Titled("RESERVED (reads zero)", a);
     if (InRange(a, 0x030, 0x03F))
@@ -303,7 +310,7 @@ std::string DPCD_Registers::GetRegisterTitle12(int32_t a) const
         return Titled("RESERVED [RO] (DPCD specification)", a);
     if (InRange(a, 0x78000, 0x7FFFF))
         return Titled("RESERVED (DPCD specification)", a);
-    if (const char *name = FindName12(a))
+    if (const char *name = RegisterName12(a))
         return Titled(name, a);
-    return kv::formatC("Unhandled NATIVE address\r\n%.5x", static_cast<unsigned>(a));
+    return UnhandledTitle(a);
 }

@@ -1,42 +1,32 @@
 // The detailed timing descriptor's fields and its sync-signal sub-tree.
 #include "edid/display_descriptor.h"
 
+#include "edid/ec_bit_field.h"
 #include "edid/ec_text.h"
 #include "platform/c_format.h"
 
 namespace {
 
-// One piece of a field: bits [low, low + width) of byte `byte` hold the
-// value's bits from `valueLow` up.
-struct Piece {
-    int byte;
-    int low;
-    int width;
-    int valueLow;
-};
-
 struct TimingField {
     const wchar_t *name;
     const wchar_t *hint;
     int max;
-    Piece pieces[2];
+    ECBitField bits;
 };
 
-constexpr int kOutOfField = -1;
-
 const TimingField kTimingFields[] = {
-    {L"Horizontal addressable video", L"0 - 4095 pixels", 4095, {{2, 0, 8, 0}, {4, 4, 4, 8}}},
-    {L"Horizontal Blanking", L"0 - 4095 pixels", 4095, {{3, 0, 8, 0}, {4, 0, 4, 8}}},
-    {L"Vertical addressable video", L"0-4095 lines", 4095, {{5, 0, 8, 0}, {7, 4, 4, 8}}},
-    {L"Vertical blanking", L"0-4095 lines", 4095, {{6, 0, 8, 0}, {7, 0, 4, 8}}},
-    {L"Horizontal Front Porch", L"0-1023 pixels", 1023, {{8, 0, 8, 0}, {11, 6, 2, 8}}},
-    {L"Horizontal pulse width", L"0-1023 pixels", 1023, {{9, 0, 8, 0}, {11, 4, 2, 8}}},
-    {L"Vertical Front Porch", L"0-63 lines", 63, {{10, 4, 4, 0}, {11, 2, 2, 4}}},
-    {L"Vertical pulse width", L"0-63 lines", 63, {{10, 0, 4, 0}, {11, 0, 2, 4}}},
-    {L"Horizontal Video Size", L"0-4095 mm", 4095, {{12, 0, 8, 0}, {14, 4, 4, 8}}},
-    {L"Vertical Video Size", L"0-4095 mm", 4095, {{13, 0, 8, 0}, {14, 0, 4, 8}}},
-    {L"Left or Right border", L"0-255 pixels", 255, {{15, 0, 8, 0}, {kOutOfField, 0, 0, 0}}},
-    {L"Top or Bottom border", L"0-255 pixels", 255, {{16, 0, 8, 0}, {kOutOfField, 0, 0, 0}}},
+    {L"Horizontal addressable video", L"0 - 4095 pixels", 4095, {{{2, 0, 8, 0}, {4, 4, 4, 8}}}},
+    {L"Horizontal Blanking", L"0 - 4095 pixels", 4095, {{{3, 0, 8, 0}, {4, 0, 4, 8}}}},
+    {L"Vertical addressable video", L"0-4095 lines", 4095, {{{5, 0, 8, 0}, {7, 4, 4, 8}}}},
+    {L"Vertical blanking", L"0-4095 lines", 4095, {{{6, 0, 8, 0}, {7, 0, 4, 8}}}},
+    {L"Horizontal Front Porch", L"0-1023 pixels", 1023, {{{8, 0, 8, 0}, {11, 6, 2, 8}}}},
+    {L"Horizontal pulse width", L"0-1023 pixels", 1023, {{{9, 0, 8, 0}, {11, 4, 2, 8}}}},
+    {L"Vertical Front Porch", L"0-63 lines", 63, {{{10, 4, 4, 0}, {11, 2, 2, 4}}}},
+    {L"Vertical pulse width", L"0-63 lines", 63, {{{10, 0, 4, 0}, {11, 0, 2, 4}}}},
+    {L"Horizontal Video Size", L"0-4095 mm", 4095, {{{12, 0, 8, 0}, {14, 4, 4, 8}}}},
+    {L"Vertical Video Size", L"0-4095 mm", 4095, {{{13, 0, 8, 0}, {14, 0, 4, 8}}}},
+    {L"Left or Right border", L"0-255 pixels", 255, {{{15, 0, 8, 0}}}},
+    {L"Top or Bottom border", L"0-255 pixels", 255, {{{16, 0, 8, 0}}}},
 };
 
 constexpr int kTimingFieldCount = static_cast<int>(sizeof(kTimingFields) / sizeof(kTimingFields[0]));
@@ -46,28 +36,10 @@ const wchar_t kStereoChoices[] =
     L"2-way interleaved stereo, right on even lines\r\n2-way interleaved stereo, left on even lines\r\n"
     L"4-way interleaved stereo\r\nSide-by-side interleaved stereo";
 
+const ECBitField kPixelClock = {{{0, 0, 8, 0}, {1, 0, 8, 8}}};
+
 // Bits 6, 5 and 0 of byte 17 for choices 1-6.
 const uint8_t kStereoBits[7] = {0x00, 0x20, 0x40, 0x21, 0x41, 0x60, 0x61};
-
-int ReadField(const TimingField &f, const uint8_t *d)
-{
-    int value = 0;
-    for (const Piece &p : f.pieces)
-        if (p.byte != kOutOfField)
-            value |= ((d[p.byte] >> p.low) & ((1 << p.width) - 1)) << p.valueLow;
-    return value;
-}
-
-void WriteField(const TimingField &f, uint8_t *d, int value)
-{
-    for (const Piece &p : f.pieces) {
-        if (p.byte == kOutOfField)
-            continue;
-        const int mask = ((1 << p.width) - 1) << p.low;
-        const int bits = ((value >> p.valueLow) << p.low) & mask;
-        d[p.byte] = static_cast<uint8_t>((d[p.byte] & ~mask) | bits);
-    }
-}
 
 } // namespace
 
@@ -101,7 +73,7 @@ void DisplayDescriptor::BuildDetailedTiming(ECEntry *root)
 ECVariant DisplayDescriptor::GetPixelClock(int, uint8_t *data, EntryInfo *)
 {
     ECVariant v;
-    v.SetInt((data[0] | (data[1] << 8)) * 10);
+    v.SetInt(static_cast<int>(ECReadField(kPixelClock, data)) * 10);
     return v;
 }
 
@@ -115,16 +87,14 @@ void DisplayDescriptor::SetPixelClock(int, uint8_t *data, EntryInfo *, ECVariant
     // Stored all the same, so this is a remark rather than a refusal.
     if (khz % 10 != 0)
         Message("Precision - Pixel clock may only be set with precision of 10 kHz", EC_MSG_WARNING);
-    const int code = khz / 10;
-    data[0] = static_cast<uint8_t>(code & 0xFF);
-    data[1] = static_cast<uint8_t>(code >> 8);
+    ECWriteField(kPixelClock, data, static_cast<uint32_t>(khz / 10));
 }
 
 ECVariant DisplayDescriptor::GetTimingField(int param, uint8_t *data, EntryInfo *)
 {
     ECVariant v;
     if (param >= 0 && param < kTimingFieldCount)
-        v.SetInt(ReadField(kTimingFields[param], data));
+        v.SetInt(static_cast<int>(ECReadField(kTimingFields[param].bits, data)));
     return v;
 }
 
@@ -137,7 +107,7 @@ void DisplayDescriptor::SetTimingField(int param, uint8_t *data, EntryInfo *, EC
         Message(kv::formatC("Out of range - Possible range 0 - %d", f.max), EC_MSG_ERROR);
         return;
     }
-    WriteField(f, data, value.Int);
+    ECWriteField(f.bits, data, static_cast<uint32_t>(value.Int));
 }
 
 ECVariant DisplayDescriptor::GetStereo(int, uint8_t *data, EntryInfo *)

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "edid/ec_bit_field.h"
 #include "edid/ec_text.h"
-#include "platform/c_format.h"
 #include "edid/vesa_edid.h"
+#include "platform/c_format.h"
 
 namespace {
 
@@ -43,6 +44,38 @@ const NamedAspect kNamedAspects[] = {
     {26, L"5:4", L"4:5"}, {34, L"4:3", L"3:4"}, {61, L"16:10", L"10:16"}, {79, L"16:9", L"9:16"}};
 
 const double kStandardAspect[4] = {0.625, 0.75, 0.8, 0.5625};
+
+// Bit-range fields of the block, Data being the block start.
+const ECBitField kProductCode = {{{10, 0, 8, 0}, {11, 0, 8, 8}}};
+const ECBitField kSerial = {{{12, 0, 8, 0}, {13, 0, 8, 8}, {14, 0, 8, 16}, {15, 0, 8, 24}}};
+const ECBitField kBitDepth = {{{20, 4, 3, 0}}};
+const ECBitField kInterface = {{{20, 0, 4, 0}}};
+const ECBitField kSignalLevel = {{{20, 5, 2, 0}}};
+const ECBitField kVideoSetup = {{{20, 4, 1, 0}}};
+const ECBitField kColorType = {{{24, 3, 2, 0}}};
+// Of a standard timing, Data being its second byte.
+const ECBitField kTimingAspect = {{{0, 6, 2, 0}}};
+const ECBitField kRefresh = {{{0, 0, 6, 0}}};
+
+// A chromaticity value: Param is the offset of its high 8 bits (27-34); the
+// low 2 bits sit in byte 25 (red, green) or 26 (blue, white), two bits per
+// value from bit 7.
+ECBitField Chromaticity(int param)
+{
+    const int low = 25 + (param - 27) / 4;
+    const int shift = 6 - 2 * ((param - 27) % 4);
+    return {{{param, 0, 8, 2}, {low, shift, 2, 0}}};
+}
+
+int Read(const ECBitField &field, const uint8_t *data)
+{
+    return static_cast<int>(ECReadField(field, data));
+}
+
+void Write(const ECBitField &field, uint8_t *data, int value)
+{
+    ECWriteField(field, data, static_cast<uint32_t>(value));
+}
 
 } // namespace
 
@@ -106,7 +139,7 @@ void VESA_EDID::SetManufacturer(int, uint8_t *data, EntryInfo *, ECVariant value
 
 ECVariant VESA_EDID::GetProductCode(int, uint8_t *data, EntryInfo *)
 {
-    return Int(data[10] | (data[11] << 8));
+    return Int(Read(kProductCode, data));
 }
 
 void VESA_EDID::SetProductCode(int, uint8_t *data, EntryInfo *, ECVariant value)
@@ -115,23 +148,19 @@ void VESA_EDID::SetProductCode(int, uint8_t *data, EntryInfo *, ECVariant value)
         Message("ID Product Code - Value out of range. Possible range is 0x0 - 0xffff", EC_MSG_ERROR);
         return;
     }
-    data[10] = static_cast<uint8_t>(value.Int & 0xFF);
-    data[11] = static_cast<uint8_t>(value.Int >> 8);
+    Write(kProductCode, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetSerial(int, uint8_t *data, EntryInfo *)
 {
     ECVariant v;
-    v.SetUnsigned(static_cast<uint32_t>(data[12]) | (static_cast<uint32_t>(data[13]) << 8) |
-                  (static_cast<uint32_t>(data[14]) << 16) | (static_cast<uint32_t>(data[15]) << 24));
+    v.SetUnsigned(ECReadField(kSerial, data));
     return v;
 }
 
 void VESA_EDID::SetSerial(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
-    const auto n = static_cast<uint32_t>(value.Int);
-    for (int i = 0; i < 4; ++i)
-        data[12 + i] = static_cast<uint8_t>(n >> (8 * i));
+    Write(kSerial, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetDateKind(int, uint8_t *data, EntryInfo *)
@@ -204,7 +233,7 @@ void VESA_EDID::SetVideoInput(int param, uint8_t *data, EntryInfo *, ECVariant v
 
 ECVariant VESA_EDID::GetBitDepth(int, uint8_t *data, EntryInfo *info)
 {
-    const int code = (data[20] >> 4) & 7;
+    const int code = Read(kBitDepth, data);
     return Text(code == 7 ? std::wstring(L"Reserved [Invalid value]") : Line(info->Format.c_str(), code));
 }
 
@@ -214,12 +243,12 @@ void VESA_EDID::SetBitDepth(int, uint8_t *data, EntryInfo *, ECVariant value)
         Message("Please, select an option", EC_MSG_ERROR);
         return;
     }
-    data[20] = static_cast<uint8_t>((data[20] & ~0x70) | ((value.Int & 7) << 4));
+    Write(kBitDepth, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetInterface(int, uint8_t *data, EntryInfo *info)
 {
-    const int code = data[20] & 0x0F;
+    const int code = Read(kInterface, data);
     return Text(code > 5 ? std::wstring(L"Reserved [Invalid value]") : Line(info->Format.c_str(), code));
 }
 
@@ -229,31 +258,31 @@ void VESA_EDID::SetInterface(int, uint8_t *data, EntryInfo *, ECVariant value)
         Message("Please, select an option", EC_MSG_ERROR);
         return;
     }
-    data[20] = static_cast<uint8_t>((data[20] & ~0x0F) | (value.Int & 0x0F));
+    Write(kInterface, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetSignalLevel(int, uint8_t *data, EntryInfo *info)
 {
-    return Text(Line(info->Format.c_str(), (data[20] >> 5) & 3));
+    return Text(Line(info->Format.c_str(), Read(kSignalLevel, data)));
 }
 
 void VESA_EDID::SetSignalLevel(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
     if (value.Int < 0 || value.Int > 3)
         return;
-    data[20] = static_cast<uint8_t>((data[20] & ~0x60) | (value.Int << 5));
+    Write(kSignalLevel, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetVideoSetup(int, uint8_t *data, EntryInfo *info)
 {
-    return Text(Line(info->Format.c_str(), (data[20] >> 4) & 1));
+    return Text(Line(info->Format.c_str(), Read(kVideoSetup, data)));
 }
 
 void VESA_EDID::SetVideoSetup(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
     if (value.Int < 0 || value.Int > 1)
         return;
-    data[20] = static_cast<uint8_t>((data[20] & ~0x10) | (value.Int << 4));
+    Write(kVideoSetup, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetScreenKind(int param, uint8_t *data, EntryInfo *)
@@ -358,7 +387,7 @@ void VESA_EDID::SetGamma(int, uint8_t *data, EntryInfo *, ECVariant value)
 
 ECVariant VESA_EDID::GetColorType(int param, uint8_t *data, EntryInfo *info)
 {
-    const size_t code = (data[24] >> 3) & 3;
+    const auto code = static_cast<size_t>(Read(kColorType, data));
     if (param == 4) {
         const bool digital = (data[20] & 0x80) != 0;
         info->Name = digital ? L"Supported Color encoding formats" : L"Display Color Type";
@@ -371,27 +400,15 @@ void VESA_EDID::SetColorType(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
     if (value.Int == -1)
         return; // nothing chosen
-    data[24] = static_cast<uint8_t>((data[24] & ~0x18) | ((value.Int & 3) << 3));
+    Write(kColorType, data, value.Int);
 }
 
-// Param is the offset of the high 8 bits (27-34); the low 2 bits sit in
-// byte 25 (red, green) or 26 (blue, white), two bits per value from bit 7.
-namespace {
-uint8_t &LowByte(uint8_t *block, int p)
-{
-    return block[25 + (p - 27) / 4];
-}
-int LowShift(int p)
-{
-    return 6 - 2 * ((p - 27) % 4);
-}
-} // namespace
 
 ECVariant VESA_EDID::GetChromaticity(int param, uint8_t *data, EntryInfo *)
 {
     if (param < 27 || param > 34)
         return ECVariant();
-    const int code = (data[param] << 2) | ((LowByte(data, param) >> LowShift(param)) & 3);
+    const int code = Read(Chromaticity(param), data);
     ECVariant v;
     v.SetReal(std::floor(code / 1024.0 * 1000 + 0.5) / 1000);
     return v;
@@ -407,10 +424,7 @@ void VESA_EDID::SetChromaticity(int param, uint8_t *data, EntryInfo *, ECVariant
     }
     // 1.000 would need code 1024: the 10-bit field keeps its largest code.
     const int code = std::min(1023, static_cast<int>(value.Real * 1024 + 0.5));
-    data[param] = static_cast<uint8_t>(code >> 2);
-    uint8_t &low = LowByte(data, param);
-    const int shift = LowShift(param);
-    low = static_cast<uint8_t>((low & ~(3 << shift)) | ((code & 3) << shift));
+    Write(Chromaticity(param), data, code);
 }
 
 ECVariant VESA_EDID::GetTimingState(int, uint8_t *data, EntryInfo *)
@@ -452,19 +466,19 @@ ECVariant VESA_EDID::GetYResolution(int, uint8_t *data, EntryInfo *)
 
 ECVariant VESA_EDID::GetTimingAspect(int, uint8_t *data, EntryInfo *info)
 {
-    return Text(Line(info->Format.c_str(), (*data >> 6) & 3));
+    return Text(Line(info->Format.c_str(), Read(kTimingAspect, data)));
 }
 
 void VESA_EDID::SetTimingAspect(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
     if (value.Int < 0 || value.Int > 3)
         return;
-    *data = static_cast<uint8_t>((*data & 0x3F) | (value.Int << 6));
+    Write(kTimingAspect, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetRefresh(int, uint8_t *data, EntryInfo *)
 {
-    return Int((*data & 0x3F) + 60);
+    return Int(Read(kRefresh, data) + 60);
 }
 
 void VESA_EDID::SetRefresh(int, uint8_t *data, EntryInfo *, ECVariant value)
@@ -479,5 +493,5 @@ void VESA_EDID::SetRefresh(int, uint8_t *data, EntryInfo *, ECVariant value)
         Message("Precision - Refresh rate stored as 123Hz", EC_MSG_WARNING);
         code = 0x3F;
     }
-    *data = static_cast<uint8_t>((*data & 0xC0) | code);
+    Write(kRefresh, data, code);
 }

@@ -28,8 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            : static_cast<int32_t>(raw & 0xFFFFF);
         const std::string text = decoder.DecodeByte(address, r[6], isWrite);
         const std::string title = decoder.GetRegisterTitle(address);
-        if (!text.empty() && text.compare(0, title.size(), title) != 0)
+        if (text.empty())
+            continue;
+        if (text.compare(0, title.size(), title) != 0)
             __builtin_trap(); // the text always opens with the register's title
+        static const char kHex[] = "0123456789abcdef";
+        const std::string valueLine = std::string(" := 0x") + kHex[r[6] >> 4] + kHex[r[6] & 15] + "\r\n";
+        if (text.compare(title.size(), valueLine.size(), valueLine) != 0)
+            __builtin_trap(); // the value line follows the title
+        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+            __builtin_trap(); // and the text closes with CR LF
     }
     return 0;
 }

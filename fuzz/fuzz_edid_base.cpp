@@ -1,7 +1,7 @@
 // Arbitrary 128-byte base blocks: the header is forced so every input
-// reaches the base block codec. Every field is read and set again (lists by
-// their stored index, which for named lists is 0, so those are switched to
-// their first choice), and each descriptor is switched through every kind.
+// reaches the base block codec. Every field is read and set to the value it
+// shows, as the editor does, and each descriptor is switched through every
+// kind.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,35 +10,16 @@
 
 #include "edid/display_descriptor.h"
 #include "edid/ec_collection.h"
-#include "edid/ec_text.h"
+#include "edid/ec_shown_value.h"
 #include "platform/c_format.h"
 
 namespace {
 
 void SetShown(ECEntry *node)
 {
-    const ECVariant shown = node->GetValue();
     ECVariant value;
-    switch (node->GetKind()) {
-    case ECT_INT:
-    case ECT_HEX:
-        value.SetInt(ECCollection::ParseNumber(shown.Text));
-        break;
-    case ECT_FLOAT:
-        value.SetReal(ECLeadingReal(node->FormatReal()));
-        break;
-    case ECT_TEXT:
-        value.SetText(shown.Text);
-        break;
-    case ECT_BIT:
-        value.SetBool(shown.IsTrue());
-        break;
-    case ECT_LIST:
-        value.SetInt(shown.Int);
-        break;
-    default:
+    if (!ECShownValue(node, &value))
         return;
-    }
     node->SetValue(value);
     if ((node->GetFlags() & ECT_RETHINK_ON_SET) && node->Rethink)
         node->CallRethinkFunction();

@@ -1,6 +1,10 @@
-#include "link/kv_comm.h"
+#include "link/kv_comm_command.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+
+using namespace kvlink;
 
 namespace {
 // The source the frame reader sees: the channel, plus what the last reading
@@ -133,17 +137,16 @@ void KV_Comm::Execute()
             IdlePass(buffer);
             continue;
         }
-        if (IsFirmwareState(state)) {
+        if (isFirmwareState(state)) {
             FirmwarePass(state, buffer);
             continue;
         }
-        bool isWait = false;
-        const Command *cmd = FindCommand(state, &isWait);
+        const Command *cmd = FindCommand(state);
         if (!cmd) {
             Finish(COMM_INTERNAL_ERROR);
             continue;
         }
-        if (!isWait) {
+        if (state == cmd->send) {
             SendCommand(*cmd, buffer);
             if (Terminated.load(std::memory_order_acquire))
                 break;
@@ -166,7 +169,7 @@ void KV_Comm::IdlePass(uint8_t *buffer)
 
 void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
 {
-    if (!PauseBeforeSend(cmd.sendState))
+    if (!PauseBeforeSend(cmd.send))
         return;
     // What arrived before the command cannot answer it: show texts, drop
     // replies.
@@ -176,16 +179,22 @@ void KV_Comm::SendCommand(const Command &cmd, uint8_t *buffer)
         if (Terminated.load(std::memory_order_acquire))
             return;
     }
-    // A builder may replace the time-out (the result query's comes with the
-    // test start).
-    Timeout = cmd.timeout;
+    Timeout = cmd.timeout == kTimeoutOfTestStart ? ResultTimeout : cmd.timeout;
     FinishState = STATE_IDLE;
     uint8_t payload[wire::MaxPayload];
-    int n = (this->*cmd.build)(payload);
+    int n = 2 + cmd.inputLength;
+    if (cmd.build) {
+        n = cmd.build(*this, payload);
+    } else {
+        payload[0] = wire::FRAME_TYPE_COMMAND;
+        payload[1] = static_cast<uint8_t>(cmd.code);
+        if (cmd.inputLength > 0)
+            std::memcpy(payload + 2, InputBlock, static_cast<size_t>(cmd.inputLength));
+    }
     int frameLength = 0;
     BuildFrame(payload, n, &frameLength, buffer);
     SendFrame(buffer, frameLength);
-    State.store(cmd.waitState, std::memory_order_release);
+    State.store(cmd.send + 1, std::memory_order_release);
 }
 
 void KV_Comm::WaitForReply(const Command &cmd, uint8_t *buffer)
@@ -206,7 +215,7 @@ int KV_Comm::Classify(const Command &cmd, const uint8_t *payload, int n)
 {
     if (n < 1 || payload[0] != wire::FRAME_TYPE_COMMAND) {
         if (cmd.untyped && n >= 1) {
-            if (int status = (this->*cmd.untyped)(payload, n))
+            if (int status = cmd.untyped(payload, n))
                 return status;
         }
         HandleAsyncFrame(payload, n);
@@ -215,9 +224,47 @@ int KV_Comm::Classify(const Command &cmd, const uint8_t *payload, int n)
     int code = n >= 2 ? payload[1] : -1;
     if (code == wire::NACK)
         return COMM_REFUSED;
-    if (cmd.replyCode >= 0 && code == cmd.replyCode)
-        return (this->*cmd.reply)(payload + 2, n - 2);
-    return COMM_INVALID_RESPONSE;
+    if (cmd.replyCode < 0 || code != cmd.replyCode)
+        return COMM_INVALID_RESPONSE;
+    const uint8_t *data = payload + 2;
+    int status = cmd.reply ? cmd.reply(*this, data, n - 2)
+                           : CopyReply(data, n - 2, cmd.replyLength == kCountOfRequest ? Param2 : cmd.replyLength);
+    if (status != kSendNext)
+        return status;
+    SendNextTime(cmd.send);
+    return 0;
+}
+
+int KV_Comm::CopyReply(const uint8_t *data, int n, int need)
+{
+    if (need > 0) {
+        int take = std::clamp(n, 0, need);
+        std::memcpy(Destination, data, static_cast<size_t>(take));
+        std::memset(Destination + take, 0, static_cast<size_t>(need - take));
+    }
+    return n < need ? COMM_INVALID_RESPONSE : COMM_OK;
+}
+
+// The next chunk or record goes out in the next pass, its time-out anew.
+void KV_Comm::SendNextTime(int sendState)
+{
+    Waiting = false;
+    State.store(sendState, std::memory_order_release);
+}
+
+// The delay between tests can be a minute: only the destructor's wake-up
+// ends it early.
+bool KV_Comm::PauseUntil(Clock::time_point deadline)
+{
+    while (!Terminated.load(std::memory_order_acquire)) {
+        if (Clock::now() >= deadline)
+            return true;
+        bool woken = false;
+        kv::pollUntil(-1, Wake.fd(), deadline, &woken);
+        if (woken)
+            Wake.drain();
+    }
+    return false;
 }
 
 void KV_Comm::Sleep(Clock::time_point deadline, int held)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,6 +35,11 @@ enum TCommStatus : int {
 using TCommCompletionEvent = std::function<void(int status)>;
 using TCommMessageEvent = std::function<void(const std::string &text)>;
 using TCommProgressEvent = std::function<void(int value)>;
+
+namespace kvlink {
+struct Command;
+struct CommandSet;
+} // namespace kvlink
 
 // Thrown by value while the link is constructed.
 class E_GenericError {
@@ -154,85 +160,33 @@ public:
     bool HandleAsyncFrame(const uint8_t *payload, int n);
 
 private:
+    friend struct kvlink::CommandSet;
     using Clock = kv::SerialDevice::Clock;
-
-    enum : int {
-        STATE_DELIVERING = 0, // finished; busy until the delivery has run
-        STATE_IDLE = 1,
-    };
-
-    // One command: its worker states, its frame and how its answer is taken.
-    // A reply handler gets the data after the reply code and returns the
-    // status; an untyped handler judges frames without a frame type and
-    // returns a status, or 0 to pass the frame to the text-frame handler.
-    struct Command {
-        int sendState;
-        int waitState;
-        int timeout; // 100 ms units
-        int replyCode; // byte 1 of the 0x71 reply that answers; -1 for none
-        int (KV_Comm::*build)(uint8_t *payload);
-        int (KV_Comm::*reply)(const uint8_t *data, int n);
-        int (KV_Comm::*untyped)(const uint8_t *payload, int n);
-    };
-    static const Command Commands[];
-    static const Command *FindCommand(int state, bool *isWait);
 
     // Request entry: false (after calling done with COMM_BUSY) when busy.
     bool Idle(const TCommCompletionEvent &done);
+    // Rejects a request at once (parameter out of range); false when it did.
+    static bool Accept(bool ok, const TCommCompletionEvent &done);
     void Post(int firstState, TCommCompletionEvent done);
-
-    // Command parts.
-    int BuildFwVersion(uint8_t *payload);
-    int ReplyFwVersion(const uint8_t *data, int n);
-    int UntypedFwVersion(const uint8_t *payload, int n);
-    int BuildMlfwProbe(uint8_t *payload);
-    int ReplyNone(const uint8_t *data, int n);
-    int UntypedMlfwProbe(const uint8_t *payload, int n);
+    // The argument bytes of a fixed-size command: head, then count bytes of
+    // block; InputBlock points at them.
+    void SetArguments(std::initializer_list<uint8_t> head, const uint8_t *block = nullptr, int count = 0);
     // Copies the reply data the request needs; short replies are invalid
     // and their missing bytes zero.
     int CopyReply(const uint8_t *data, int n, int need);
-
-    // Command set
-    static const Command *FindInCommandSet(int state, bool *isWait);
     // Waits before a command goes out; false when the link is being destroyed.
     bool PauseBeforeSend(int sendState);
     bool PauseUntil(Clock::time_point deadline);
-    // Rejects a request at once (parameter out of range); false when it did.
-    static bool Accept(bool ok, const TCommCompletionEvent &done);
     void SendNextTime(int sendState);
-    int BuildStartTest(uint8_t *payload);
-    int BuildTestResult(uint8_t *payload);
-    int ReplyTestResult(const uint8_t *data, int n);
-    int BuildLogSize(uint8_t *payload);
-    int ReplyLogSize(const uint8_t *data, int n);
-    int BuildLogData(uint8_t *payload);
-    int ReplyLogData(const uint8_t *data, int n);
-    int BuildClearLog(uint8_t *payload);
-    int BuildLinkStatus(uint8_t *payload);
-    int ReplyLinkStatus(const uint8_t *data, int n);
-    int BuildLinkTraining(uint8_t *payload);
-    int BuildQueryEdid(uint8_t *payload);
-    int ReplyEdid(const uint8_t *data, int n);
-    int BuildWriteEdid(uint8_t *payload);
-    int BuildReadDpcd(uint8_t *payload);
-    int ReplyOneByte(const uint8_t *data, int n);
-    int BuildWriteDpcd(uint8_t *payload);
-    int BuildGuiResult(uint8_t *payload);
-    int BuildColorimetry(uint8_t *payload);
-    int BuildDeviceId(uint8_t *payload);
-    int BuildBlockRead(uint8_t *payload);
-    int ReplyBlockRead(const uint8_t *data, int n);
-    int BuildBatchWrite(uint8_t *payload);
-    int ReplyBatchWrite(const uint8_t *data, int n);
     int ResultTimeout = 0; // 100 ms units, for the next result query
     int StartDelay = 0; // ms before the next test start; one start only
     int BlockChunk = 0; // bytes asked by the block-read frame in flight
 
     // Worker.
     void Execute();
-    void SendCommand(const Command &cmd, uint8_t *buffer);
-    void WaitForReply(const Command &cmd, uint8_t *buffer);
-    int Classify(const Command &cmd, const uint8_t *payload, int n);
+    void SendCommand(const kvlink::Command &cmd, uint8_t *buffer);
+    void WaitForReply(const kvlink::Command &cmd, uint8_t *buffer);
+    int Classify(const kvlink::Command &cmd, const uint8_t *payload, int n);
     void IdlePass(uint8_t *buffer);
     int NextFrame(uint8_t *frame, int *held);
     void Sleep(Clock::time_point deadline, int held);
@@ -242,7 +196,6 @@ private:
     void Report(const char *text);
 
     // Firmware download.
-    static bool IsFirmwareState(int state);
     void RefuseDownload(const std::string &box, int status, const TCommCompletionEvent &onDone);
     void FirmwarePass(int state, uint8_t *buffer);
     void SendBootStep(const uint8_t *payload, int n, uint8_t *buffer, int timeout = 20);
@@ -276,11 +229,12 @@ private:
     int FailedSegment = 0;
     bool IoLog = false;
     bool Waiting = false; // worker only
-    int FinishState = STATE_IDLE;
-    std::atomic<int> State {STATE_IDLE};
+    int FinishState = 1; // idle
+    std::atomic<int> State {1}; // idle
     int Param1 = 0;
     int Param2 = 0;
     const uint8_t *InputBlock = nullptr;
+    uint8_t Arguments[wire::MaxPayload - 2] = {};
     Clock::time_point SendTime;
     uint8_t *Destination = nullptr;
     TCommCompletionEvent OnDone;

@@ -4,55 +4,14 @@
 #include "link/boot_loader.h"
 #include "link/crc16.h"
 #include "link/kv_comm.h"
+#include "link/kv_comm_states.h"
+#include "platform/c_format.h"
 
-#include <cstdio>
+using namespace kvlink;
 
 namespace {
-enum : int {
-    FW_DEBUG_ON = 24,
-    FW_DEBUG_ON_WAIT = 25,
-    FW_RESET = 26,
-    FW_RESET_WAIT = 27,
-    FW_RAM_START = 28,
-    FW_RAM_CHUNK = 29,
-    FW_RAM_CHUNK_WAIT = 30,
-    FW_RUN_CODE = 31,
-    FW_RUN_CODE_WAIT = 32,
-    FW_ERASE = 33,
-    FW_ERASE_WAIT = 34,
-    FW_FLASH_START = 35,
-    FW_FLASH_BLOCK = 36,
-    FW_FLASH_BLOCK_WAIT = 37,
-    FW_FLASH_DONE = 38,
-    FW_END = 100,
-    FW_DEBUG_ON_FAILED = 101,
-    FW_RESET_FAILED = 102,
-    FW_RAM_FAILED = 103,
-    FW_RUN_CODE_FAILED = 104,
-    FW_ERASE_FAILED = 105,
-    FW_FLASH_FAILED = 106,
-};
 constexpr int kFlashTimeout = 50; // 100 ms units
-
-// printf-style in the C locale (the conversions used here are not
-// locale-dependent); as long as the text needs, for long file paths.
-template <class... Args>
-std::string Format(const char *format, Args... args)
-{
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
 } // namespace
-
-bool KV_Comm::IsFirmwareState(int state)
-{
-    return (state >= FW_DEBUG_ON && state <= FW_FLASH_DONE) || (state >= FW_END && state <= FW_FLASH_FAILED);
-}
 
 uint16_t KV_Comm::Crc16(const uint8_t *data, size_t length) { return ::Crc16(data, length); }
 
@@ -89,7 +48,7 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
     if (RamImage->GetTotalSize() == 0)
         return RefuseDownload("RAM loader '" + loader.string() + "' contains no data.", COMM_INTERNAL_ERROR, onDone);
     if (OnMessage)
-        Report(Format("> RamWrite [internal], %i Segments, %d Bytes", RamImage->GetSegmentCount(),
+        Report(kv::formatC("> RamWrite [internal], %i Segments, %d Bytes", RamImage->GetSegmentCount(),
                       RamImage->GetTotalSize()).c_str());
 
     try {
@@ -103,7 +62,7 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
         return RefuseDownload("Flash HEX File read failed with error message: 'File does not contain any data'.",
                               COMM_TOO_MANY_RETRIES, onDone);
     if (OnMessage)
-        Report(Format("> Loaded '%s', %i Segments, %d Bytes", hexFilePath.c_str(), FlashImage->GetSegmentCount(),
+        Report(kv::formatC("> Loaded '%s', %i Segments, %d Bytes", hexFilePath.c_str(), FlashImage->GetSegmentCount(),
                       FlashImage->GetTotalSize()).c_str());
 
     BytesDone = 0;
@@ -150,7 +109,7 @@ void KV_Comm::FirmwarePass(int state, uint8_t *buffer)
         return WaitForBootReply(buffer, FW_RAM_FAILED, Param1);
     case FW_RUN_CODE:
         Waiting = false;
-        DeliverMessage(Format("> RamWrite: Success; Wrote %i segments", RamImage->GetSegmentCount()));
+        DeliverMessage(kv::formatC("> RamWrite: Success; Wrote %i segments", RamImage->GetSegmentCount()));
         DeliverMessage("> RunCode ...");
         SendBootStep(BOOT_RUN_CODE.data(), BOOT_RUN_CODE.size(), buffer);
         State.store(FW_RUN_CODE_WAIT, std::memory_order_release);
@@ -183,7 +142,7 @@ void KV_Comm::FirmwarePass(int state, uint8_t *buffer)
     case FW_FLASH_BLOCK_WAIT:
         return WaitForBootReply(buffer, FW_FLASH_FAILED, Param1);
     case FW_FLASH_DONE:
-        DeliverMessage(Format("> FlashWrite: Success; Wrote %i segments", FlashImage->GetSegmentCount()));
+        DeliverMessage(kv::formatC("> FlashWrite: Success; Wrote %i segments", FlashImage->GetSegmentCount()));
         DeliverMessage("> Firmware update completed succesfully. Reset target.");
         Status = COMM_OK;
         State.store(FW_END, std::memory_order_release);
@@ -193,14 +152,14 @@ void KV_Comm::FirmwarePass(int state, uint8_t *buffer)
     case FW_RESET_FAILED:
         return FailDownload("> Reset command failed");
     case FW_RAM_FAILED:
-        return FailDownload(Format("> RamWrite failed at RAM Segment %i, Write Offset $%x", SegmentIndex, ChunkOffset));
+        return FailDownload(kv::formatC("> RamWrite failed at RAM Segment %i, Write Offset $%x", SegmentIndex, ChunkOffset));
     case FW_RUN_CODE_FAILED:
         return FailDownload("> RunCode command failed");
     case FW_ERASE_FAILED:
         return FailDownload("> Erase command failed");
     case FW_FLASH_FAILED:
         return FailDownload(
-            Format("> FlashWrite failed at Segment %i, Write Offset $%x", FailedSegment, FailedOffset));
+            kv::formatC("> FlashWrite failed at Segment %i, Write Offset $%x", FailedSegment, FailedOffset));
     case FW_END:
     default:
         RamImage.reset();

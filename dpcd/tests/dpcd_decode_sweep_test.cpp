@@ -6,6 +6,19 @@
 
 namespace {
 
+// The text holds the value line and ends with CR LF, in every mode that
+// decodes.
+testing::AssertionResult IsWholeText(const std::string &text, uint8_t value)
+{
+    char head[16];
+    std::snprintf(head, sizeof head, " := 0x%.2x\r\n", value);
+    if (text.find(head) == std::string::npos)
+        return testing::AssertionFailure() << "no value line: " << text;
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+        return testing::AssertionFailure() << "no closing CR LF: " << text;
+    return testing::AssertionSuccess();
+}
+
 // Every address of the 20-bit space in both maps, with values and write flags
 // varying from address to address; the sanitizers watch every call.
 TEST(DpcdDecodeSweep, WholeAddressSpaceInBothMaps)
@@ -17,12 +30,9 @@ TEST(DpcdDecodeSweep, WholeAddressSpaceInBothMaps)
             const uint8_t value = static_cast<uint8_t>(a * 37 + (a >> 8));
             const bool isWrite = ((a >> 1) & 1) != 0;
             const std::string text = decoder.DecodeByte(a, value, isWrite);
-            char head[16];
-            std::snprintf(head, sizeof head, " := 0x%.2x\r\n", value);
-            if (text.find(head) == std::string::npos || text.size() < 2 ||
-                text.compare(text.size() - 2, 2, "\r\n") != 0) {
-                FAIL() << "mode " << mode << " address 0x" << std::hex << a << ": " << text;
-            }
+            if (const auto whole = IsWholeText(text, value); !whole)
+                FAIL() << "mode " << mode << " address 0x" << std::hex << a << ": "
+                       << whole.message();
         }
     }
 }
@@ -37,15 +47,17 @@ TEST(DpcdDecodeSweep, AllValuesAtSampleAddresses)
         0x20E,   0x211,   0x218,   0x221,   0x22A,   0x232,   0x233,   0x246,   0x248,
         0x249,   0x250,   0x259,   0x262,   0x270,   0x271,   0x273,   0x27A,   0x290,
         0x292,   0x299,   0x2C5,   0x303,   0x309,   0x30B,   0x40B,   0x503,   0x600,
-        0x1000,  0x17FF,  0x2003,  0x200C,  0x68000, 0x68028, 0x68029, 0x6802A, 0x6802B,
+        0x1000,  0x17FF,  0x2003,  0x200C,  0x009,   0x10F,   0x1C0,   0x20C,
+        0x22C,   0x2002,  0x2005,  0x308,   0x505,  0x68000, 0x68028, 0x68029, 0x6802A, 0x6802B,
         0x6803B, 0x68100, 0x68101, 0x70000, 0x80000, 0xFFFFF};
     for (int32_t mode : {11, 12}) {
         for (bool detailed : {false, true}) {
             DPCD_Registers decoder(mode, detailed);
             for (int32_t a : addresses) {
                 for (int v = 0; v < 256; ++v) {
-                    const std::string text = decoder.DecodeByte(a, static_cast<uint8_t>(v), v & 1);
-                    ASSERT_FALSE(text.empty()) << std::hex << a << " " << v;
+                    const uint8_t value = static_cast<uint8_t>(v);
+                    ASSERT_TRUE(IsWholeText(decoder.DecodeByte(a, value, v & 1), value))
+                        << "mode " << mode << " address 0x" << std::hex << a << " value 0x" << v;
                 }
             }
         }

@@ -3,29 +3,14 @@
 #include <string>
 
 #include "dpcd/dpcd_registers.h"
+#include "dpcd/tests/decode_case.h"
 
 namespace {
-
-struct DecodeCase {
-    int32_t mode;
-    int32_t address;
-    uint8_t value;
-    bool isWrite;
-    const char *expected;
-};
-
-void PrintTo(const DecodeCase &c, std::ostream *os)
-{
-    *os << "mode " << c.mode << " address 0x" << std::hex << c.address << " value 0x"
-        << int(c.value) << (c.isWrite ? " write" : " read");
-}
-
-class DecodeByteText : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeByteText, IsExact)
 {
     const DecodeCase &c = GetParam();
-    DPCD_Registers decoder(c.mode);
+    DPCD_Registers decoder(c.mode, c.detailedCapInfo);
     EXPECT_EQ(decoder.DecodeByte(c.address, c.value, c.isWrite), c.expected);
 }
 
@@ -221,6 +206,31 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{11, 0x601, true, kWrite11}, WarningCase{11, 0x68101, true, kWrite11},
         WarningCase{11, 0x77FFF, true, kWrite11}, WarningCase{11, 0x78000, true, ""},
         WarningCase{11, 0x7FFFF, true, ""}, WarningCase{11, 0x80000, true, kWrite11}));
+
+// Each read-only pair of the 1.2 map at both ends and just outside them:
+// a write inside gets the error, one just outside does not (no neighbour of
+// a pair is read-only itself).
+TEST(DpcdDecoder, ReadOnlyPairsOfDpcd12HoldExactlyTheirEnds)
+{
+    const struct {
+        int32_t low, high;
+    } pairs[] = {{0x000, 0x00F},   {0x020, 0x02D},   {0x054, 0x059},   {0x080, 0x08F},
+                 {0x200, 0x200},   {0x202, 0x20E},   {0x210, 0x219},   {0x220, 0x234},
+                 {0x240, 0x246},   {0x248, 0x24B},   {0x250, 0x259},   {0x271, 0x27A},
+                 {0x280, 0x282},   {0x2C1, 0x2FF},   {0x400, 0x40B},   {0x500, 0x50B},
+                 {0x1400, 0x17FF}, {0x2002, 0x2002}, {0x200C, 0x200F}, {0x70000, 0x77FFF}};
+    DPCD_Registers decoder(DPCD_Registers::ModeDpcd12);
+    const auto writeRefused = [&](int32_t a) {
+        return decoder.DecodeByte(a, 0x00, true).find("   ERROR: Write READ ONLY register\r\n") !=
+               std::string::npos;
+    };
+    for (const auto &p : pairs) {
+        EXPECT_FALSE(writeRefused(p.low - 1)) << std::hex << p.low - 1;
+        EXPECT_TRUE(writeRefused(p.low)) << std::hex << p.low;
+        EXPECT_TRUE(writeRefused(p.high)) << std::hex << p.high;
+        EXPECT_FALSE(writeRefused(p.high + 1)) << std::hex << p.high + 1;
+    }
+}
 
 TEST(DpcdDecoder, NewDecoderDecodesNothingUntilAModeIsChosen)
 {

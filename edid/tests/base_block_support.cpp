@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "edid/display_descriptor.h"
+#include "edid/ec_shown_value.h"
 #include "edid/ec_text.h"
 #include "edid/vesa_edid.h"
 
@@ -94,36 +95,9 @@ void EditorSet(ECEntry *node, const ECVariant &value)
 
 void SetShownValue(ECEntry *node)
 {
-    const ECVariant shown = node->GetValue();
     ECVariant value;
-    switch (node->GetKind()) {
-    case ECT_INT:
-    case ECT_HEX:
-        value.SetInt(ECCollection::ParseNumber(shown.Text));
-        break;
-    case ECT_FLOAT:
-        value.SetReal(ECLeadingReal(node->FormatReal()));
-        break;
-    case ECT_TEXT:
-        value.SetText(shown.Text);
-        break;
-    case ECT_BIT:
-        value.SetBool(shown.IsTrue());
-        break;
-    case ECT_LIST: {
-        const auto items = ECSplitLines(node->GetFormat());
-        int index = shown.Int;
-        if (!shown.Text.empty()) {
-            auto it = std::find(items.begin(), items.end(), shown.Text);
-            index = it == items.end() ? -1 : static_cast<int>(it - items.begin());
-        }
-        value.SetInt(index);
-        break;
-    }
-    default:
-        return;
-    }
-    EditorSet(node, value);
+    if (ECShownValue(node, &value))
+        EditorSet(node, value);
 }
 
 std::vector<uint8_t> SampleBlock()

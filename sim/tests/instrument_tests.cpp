@@ -1,78 +1,28 @@
 // The simulated instrument seen from a plain POSIX client on its device path:
-// Pendrik's command set, the test-run commands as a test run uses them, the
-// boot loader, faults on the wire, port reopening.
-#include "sim/instrument.h"
-#include "sim/tests/raw_client.h"
+// Pendrik's command set, the test-run commands as a test run uses them,
+// handlers, the transcript.
+#include "sim/tests/sim_test_support.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
 using simtest::Bytes;
+using simtest::cmd;
+using simtest::cmdv;
 using simtest::frame;
+using simtest::kAck;
+using simtest::kNack;
 using simtest::payload;
+using simtest::Q;
 using simtest::RawClient;
+using simtest::SimInstrument;
 using simtest::validFrame;
-
-namespace {
-
-constexpr std::uint8_t Q = 0x71;
-
-Bytes cmd(std::initializer_list<std::uint8_t> rest)
-{
-    Bytes p{Q};
-    p.insert(p.end(), rest);
-    return frame(p);
-}
-
-Bytes cmdv(std::uint8_t code, const Bytes &args)
-{
-    Bytes p{Q, code};
-    p.insert(p.end(), args.begin(), args.end());
-    return frame(p);
-}
-
-// A connected instrument and client.
-struct Fixture : ::testing::Test
-{
-    sim::Instrument inst;
-    RawClient client{inst.devicePath()};
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(client.ok());
-        ASSERT_TRUE(inst.waitForClientOpen(true, 3s));
-    }
-    // Sends a command and returns the reply's payload (checked frame).
-    Bytes ask(const Bytes &f)
-    {
-        Bytes r = client.transact(f);
-        EXPECT_TRUE(validFrame(r)) << sim::wire::hex(r);
-        return payload(r);
-    }
-    Bytes startTest(std::uint8_t id, std::uint8_t fill = 0)
-    {
-        Bytes args{id};
-        for (int i = 0; i < 17; ++i)
-            args.push_back(static_cast<std::uint8_t>(fill + i));
-        return ask(cmdv(0x10, args));
-    }
-};
-
-using SimInstrument = Fixture;
-
-const Bytes kAck{Q, 0x0C};
-const Bytes kNack{Q, 0x0B};
-
-} // namespace
 
 // --- smoke ------------------------------------------------------------------
 
@@ -92,23 +42,6 @@ TEST(SimSmoke, DevicePathIsAPseudoTerminalInRawMode)
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
 }
 
-TEST(SimSmoke, FirmwareVersionAndBootLoaderStep)
-{
-    sim::Instrument inst;
-    RawClient c(inst.devicePath());
-    ASSERT_TRUE(c.ok());
-    // QUERY_FW_VER1: 04 71 1C 6F, answered 71 1C "339".
-    Bytes r = c.transact({0x04, 0x71, 0x1C, 0x6F});
-    EXPECT_EQ(r, frame({0x71, 0x1C, '3', '3', '9'}));
-    // BOOT_DBG_ON: 03 09 F4, answered by a frame holding only ACK.
-    r = c.transact({0x03, 0x09, 0xF4});
-    EXPECT_EQ(r, (Bytes{0x03, 0x0C, 0xF1}));
-    ASSERT_TRUE(inst.waitForHostFrames(2, 2s));
-    auto frames = inst.hostFrames();
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], (Bytes{0x71, 0x1C}));
-    EXPECT_EQ(frames[1], (Bytes{0x09}));
-}
 
 TEST(SimSmoke, ControlCharactersAreData)
 {
@@ -475,16 +408,25 @@ TEST_F(SimInstrument, HandlerOverridesACommand)
 
     // A handler sees the arguments, may call the instrument, and may fault
     // the default reply.
+    // The handler runs on the simulator's thread: what it saw is read here
+    // under a lock of the test's own.
+    std::mutex seenLock;
     sim::Request seen{};
     inst.setHandler(sim::Cmd::CMD_DPCD_WRITE, [&](const sim::Request &r) {
-        seen = r;
+        {
+            std::lock_guard<std::mutex> lk(seenLock);
+            seen = r;
+        }
         inst.setDpcd(0x500, {0x99});
         return sim::Reply::withFault(sim::Fault::badChecksum());
     });
     Bytes raw = client.transact(cmd({0x1B, 0x01, 0x00, 0x42}));
     EXPECT_FALSE(validFrame(raw));
-    EXPECT_EQ(seen.args, (Bytes{0x01, 0x00, 0x42}));
-    EXPECT_EQ(seen.payload, (Bytes{Q, 0x1B, 0x01, 0x00, 0x42}));
+    {
+        std::lock_guard<std::mutex> lk(seenLock);
+        EXPECT_EQ(seen.args, (Bytes{0x01, 0x00, 0x42}));
+        EXPECT_EQ(seen.payload, (Bytes{Q, 0x1B, 0x01, 0x00, 0x42}));
+    }
     EXPECT_EQ(inst.dpcdByte(0x100), 0x42);
     EXPECT_EQ(inst.dpcdByte(0x500), 0x99);
 
@@ -498,319 +440,6 @@ TEST_F(SimInstrument, HandlerOverridesACommand)
     EXPECT_EQ(ask(cmd({0x1C})), (Bytes{Q, 0x1C, '3', '3', '9'}));
 }
 
-// --- faults on the wire ------------------------------------------------------------------
-
-TEST_F(SimInstrument, FaultNackAndWrongCode)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::nack());
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::wrongCode(0x0C), 2);
-    EXPECT_EQ(ask(cmd({0x1C})), kNack);
-    EXPECT_EQ(ask(cmd({0x1C})), (Bytes{Q, 0x0C, '3', '3', '9'}));
-    EXPECT_EQ(ask(cmd({0x1C})), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    // A NACK for a boot-loader step is the untyped 0B.
-    inst.addFault(sim::Cmd::BOOT_DBG_ON, sim::Fault::nack());
-    EXPECT_EQ(client.transact({0x03, 0x09, 0xF4}), frame({0x0B}));
-}
-
-TEST_F(SimInstrument, FaultBadChecksumReachesTheWire)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::badChecksum());
-    Bytes r = client.transact(cmd({0x1C}));
-    Bytes good = frame({Q, 0x1C, '3', '3', '9'});
-    ASSERT_EQ(r.size(), good.size());
-    EXPECT_EQ(Bytes(r.begin(), r.end() - 1), Bytes(good.begin(), good.end() - 1));
-    EXPECT_EQ(r.back(), static_cast<std::uint8_t>(good.back() + 1));
-    EXPECT_FALSE(validFrame(r));
-    EXPECT_EQ(client.transact(cmd({0x1C})), good);
-}
-
-TEST_F(SimInstrument, FaultSplitReplyArrivesInPieces)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::split({2, 3}, 250));
-    client.write(cmd({0x1C}));
-    const Bytes first = client.readSome(3s);
-    ASSERT_FALSE(first.empty());
-    // Only the first piece is there: the next comes 250 ms later.
-    Bytes all = first;
-    EXPECT_EQ(first.size(), 2u);
-    const auto t1 = simtest::Clock::now();
-    Bytes more = client.read(7 - all.size(), 3s);
-    all.insert(all.end(), more.begin(), more.end());
-    EXPECT_EQ(all, frame({Q, 0x1C, '3', '3', '9'}));
-    EXPECT_GE(simtest::Clock::now() - t1, 150ms);
-    auto t = inst.transcript();
-    auto it = std::find_if(t.begin(), t.end(), [](const sim::TranscriptEntry &e) {
-        return e.dir == sim::Direction::ToHost && e.note.find("split") != std::string::npos;
-    });
-    EXPECT_NE(it, t.end());
-}
-
-TEST_F(SimInstrument, FaultGarbageAndZerosBeforeTheReply)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::garbage({0x55, 0xAA, 0x13}));
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::zeros(3), 2);
-    const Bytes good = frame({Q, 0x1C, '3', '3', '9'});
-    client.write(cmd({0x1C}));
-    Bytes r = client.read(3 + good.size(), 3s);
-    Bytes want{0x55, 0xAA, 0x13};
-    want.insert(want.end(), good.begin(), good.end());
-    EXPECT_EQ(r, want);
-    client.write(cmd({0x1C}));
-    r = client.read(3 + good.size(), 3s);
-    want = {0, 0, 0};
-    want.insert(want.end(), good.begin(), good.end());
-    EXPECT_EQ(r, want);
-}
-
-TEST_F(SimInstrument, FaultSilenceAndDelay)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence());
-    client.write(cmd({0x1C}));
-    EXPECT_TRUE(client.readFor(300ms).empty());
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::delay(400));
-    const auto t0 = simtest::Clock::now();
-    EXPECT_EQ(ask(cmd({0x1C})), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    EXPECT_GE(simtest::Clock::now() - t0, 350ms);
-    // Faults for ever (times 0) until cleared; Cmd::ANY matches every command.
-    inst.addFault(sim::Cmd::ANY, sim::Fault::nack(), 1, 0);
-    EXPECT_EQ(ask(cmd({0x1C})), kNack);
-    EXPECT_EQ(ask(cmd({0x19})), kNack);
-    inst.clearFaults();
-    EXPECT_EQ(ask(cmd({0x1C})), (Bytes{Q, 0x1C, '3', '3', '9'}));
-}
-
-TEST_F(SimInstrument, SilencedResultQueryDoesNotConsumeTheResult)
-{
-    inst.setTestScript(4, {sim::ResultStep::failed(1, 1, "first"), sim::ResultStep::passed()});
-    startTest(4);
-    inst.addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence());
-    client.write(cmd({0x11}));
-    EXPECT_TRUE(client.readFor(300ms).empty());
-    EXPECT_EQ(ask(cmd({0x11}))[2], 0); // the retry gets the first result
-    // A delayed (executed) reply does move on.
-    inst.addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::delay(50));
-    EXPECT_EQ(ask(cmd({0x11}))[2], 1);
-}
-
-TEST_F(SimInstrument, FaultHangUpClosesTheLine)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::hangUp());
-    client.write(cmd({0x1C}));
-    EXPECT_TRUE(client.waitHangUp(3s));
-    EXPECT_TRUE(inst.isHungUp());
-    struct stat st{};
-    EXPECT_NE(::stat(inst.devicePath().c_str(), &st), 0); // the device is gone
-}
-
-TEST(SimHangUp, HangUpFromTheTestThread)
-{
-    sim::Instrument inst;
-    RawClient c(inst.devicePath());
-    ASSERT_TRUE(c.ok());
-    EXPECT_EQ(payload(c.transact(cmd({0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    inst.hangUp();
-    EXPECT_TRUE(inst.isHungUp());
-    EXPECT_TRUE(c.waitHangUp(3s));
-    EXPECT_FALSE(inst.waitForHostFrames(5, 50ms));
-}
-
-// --- port -------------------------------------------------------------------------------
-
-TEST(SimPort, ClientClosesAndReopens)
-{
-    sim::Instrument inst;
-    RawClient c(inst.devicePath());
-    ASSERT_TRUE(c.ok());
-    ASSERT_TRUE(inst.waitForClientOpen(true, 3s));
-    ASSERT_EQ(::ioctl(c.fd(), TIOCEXCL), 0);
-    EXPECT_EQ(payload(c.transact(cmd({0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    // A reply still queued when the port closes is lost with the port.
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::delay(400));
-    c.write(cmd({0x1C}));
-    ASSERT_TRUE(inst.waitForCommand(sim::Cmd::QUERY_FW_VER1, 2, 3s));
-    c.close();
-    ASSERT_TRUE(inst.waitForClientOpen(false, 3s));
-    ASSERT_TRUE(c.open());
-    ASSERT_TRUE(inst.waitForClientOpen(true, 3s));
-    int excl = 1;
-    ASSERT_EQ(::ioctl(c.fd(), TIOCGEXCL, &excl), 0);
-    EXPECT_EQ(excl, 0); // exclusive use ended with the last close
-    EXPECT_TRUE(c.readFor(600ms).empty());
-    EXPECT_EQ(payload(c.transact(cmd({0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    // Many times over.
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(c.open());
-        EXPECT_EQ(payload(c.transact(cmd({0x19})))[1], 0x19) << "round " << i;
-    }
-    c.close();
-    ASSERT_TRUE(inst.waitForClientOpen(false, 3s));
-    EXPECT_EQ(inst.clientOpenCount(), 22u);
-    // Nothing is sent while the port is closed.
-    inst.sendText("nobody listens");
-    ASSERT_TRUE(inst.waitUntilSent(3s));
-    ASSERT_TRUE(c.open());
-    EXPECT_TRUE(c.readFor(200ms).empty());
-}
-
-TEST(SimPort, StaleHalfFrameIsDroppedAndTheNextFrameServed)
-{
-    sim::Instrument inst;
-    RawClient c(inst.devicePath());
-    // A stray length byte followed (much later) by a whole frame.
-    c.write({0x71});
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(payload(c.transact(cmd({0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    // Garbage just before a frame is skipped by resynchronisation.
-    c.write({0x05, 0x00, 0x00});
-    EXPECT_EQ(payload(c.transact(cmd({0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    auto t = inst.transcript();
-    const auto garbage = std::count_if(t.begin(), t.end(), [](const sim::TranscriptEntry &e) {
-        return e.dir == sim::Direction::FromHost && e.kind == sim::TranscriptEntry::Kind::Raw;
-    });
-    EXPECT_GE(garbage, 2);
-}
-
-// --- boot loader ------------------------------------------------------------------------
-
-namespace {
-
-Bytes flashBlock(std::uint32_t addr, const Bytes &data, bool goodCrc = true)
-{
-    Bytes b{static_cast<std::uint8_t>(addr >> 24), static_cast<std::uint8_t>(addr >> 16),
-            static_cast<std::uint8_t>(addr >> 8), static_cast<std::uint8_t>(addr)};
-    const std::uint32_t n = static_cast<std::uint32_t>(data.size());
-    b.insert(b.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                       static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    b.insert(b.end(), data.begin(), data.end());
-    // CRC-16 (poly 0x1021, initial 0x1021), written out here apart from the simulator's.
-    std::uint16_t crc = 0x1021;
-    for (auto byte : data) {
-        crc ^= static_cast<std::uint16_t>(byte << 8);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
-    }
-    if (!goodCrc)
-        crc ^= 1;
-    b.insert(b.end(), {0, 0, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
-    return b;
-}
-
-const Bytes kBootAck{0x03, 0x0C, 0xF1};
-const Bytes kBootNack{0x03, 0x0B, 0xF2};
-
-} // namespace
-
-TEST(SimBoot, FirmwareDownload)
-{
-    sim::Instrument inst;
-    RawClient c(inst.devicePath());
-    ASSERT_TRUE(c.ok());
-    EXPECT_EQ(c.transact({0x03, 0x09, 0xF4}), kBootAck);      // BOOT_DBG_ON
-    EXPECT_EQ(c.transact({0x04, 0x20, 0x00, 0xDC}), kBootAck); // BOOT_RESET
-    EXPECT_EQ(inst.mode(), sim::Mode::BootLoader);
-    // Commands get no answer in the boot loader.
-    c.write(cmd({0x1C}));
-    EXPECT_TRUE(c.readFor(200ms).empty());
-
-    // RAM loader: a 300-byte segment at 0x0500 in chunks of 250 and 50.
-    Bytes ramSeg;
-    for (int i = 0; i < 300; ++i)
-        ramSeg.push_back(static_cast<std::uint8_t>(i * 7));
-    for (std::size_t off = 0; off < ramSeg.size(); off += 250) {
-        const std::size_t k = std::min<std::size_t>(250, ramSeg.size() - off);
-        const std::uint16_t a = static_cast<std::uint16_t>(0x0500 + off);
-        Bytes p{0x13, static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
-        p.insert(p.end(), ramSeg.begin() + off, ramSeg.begin() + off + k);
-        EXPECT_EQ(c.transact(frame(p)), kBootAck);
-    }
-    // Erase before the RAM loader runs: refused.
-    EXPECT_EQ(c.transact({0x05, 0x19, 0xFF, 0xFF, 0xE4}), kBootNack);
-    EXPECT_EQ(c.transact({0x05, 0x1D, 0x05, 0x00, 0xD9}), kBootAck); // BOOT_RUN_CODE
-    EXPECT_EQ(inst.mode(), sim::Mode::RamLoader);
-    EXPECT_EQ(inst.runAddress(), std::optional<std::uint16_t>(0x0500));
-    // A flash block before the erase: refused.
-    c.write({0x03, 0x10, 0xED});
-    c.write(flashBlock(0x10000, Bytes(10, 1)));
-    EXPECT_EQ(c.readFrame(), kBootNack);
-    EXPECT_EQ(c.transact({0x05, 0x19, 0xFF, 0xFF, 0xE4}), kBootAck); // BOOT_ERASE
-    EXPECT_TRUE(inst.flashErased());
-
-    // Firmware: 1,200 bytes at 0x10000 as 500, 500, 200.
-    Bytes fw;
-    for (int i = 0; i < 1200; ++i)
-        fw.push_back(static_cast<std::uint8_t>(i ^ (i >> 8)));
-    for (std::size_t off = 0; off < fw.size(); off += 500) {
-        const std::size_t k = std::min<std::size_t>(500, fw.size() - off);
-        c.write({0x03, 0x10, 0xED});
-        c.write(flashBlock(static_cast<std::uint32_t>(0x10000 + off), Bytes(fw.begin() + off, fw.begin() + off + k)));
-        EXPECT_EQ(c.readFrame(), kBootAck) << "block at " << off;
-    }
-    // A block with a wrong CRC is refused and not written.
-    c.write({0x03, 0x10, 0xED});
-    c.write(flashBlock(0x20000, Bytes(16, 0x33), false));
-    EXPECT_EQ(c.readFrame(), kBootNack);
-    // A block above 500 bytes is read whole and refused.
-    c.write({0x03, 0x10, 0xED});
-    c.write(flashBlock(0x30000, Bytes(501, 0x44)));
-    EXPECT_EQ(c.readFrame(), kBootNack);
-
-    const auto ram = inst.ramImage().segments();
-    ASSERT_EQ(ram.size(), 1u);
-    EXPECT_EQ(ram[0].address, 0x0500u);
-    EXPECT_EQ(ram[0].bytes, ramSeg);
-    const auto flash = inst.flashImage().segments();
-    ASSERT_EQ(flash.size(), 1u);
-    EXPECT_EQ(flash[0].address, 0x10000u);
-    EXPECT_EQ(flash[0].bytes, fw);
-    EXPECT_EQ(inst.flashBlocksAccepted(), 3u);
-    EXPECT_EQ(inst.flashBlocksRefused(), 3u);
-    EXPECT_EQ(inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE), 6u);
-
-    // The transcript holds each flash block as unframed bytes.
-    auto t = inst.transcript();
-    const auto blocks = std::count_if(t.begin(), t.end(), [](const sim::TranscriptEntry &e) {
-        return e.kind == sim::TranscriptEntry::Kind::Raw && e.note.rfind("flash block address", 0) == 0;
-    });
-    EXPECT_EQ(blocks, 6);
-
-    // Closing the port resets the instrument into its firmware.
-    c.close();
-    ASSERT_TRUE(inst.waitForClientOpen(false, 3s));
-    EXPECT_EQ(inst.mode(), sim::Mode::Firmware);
-    ASSERT_TRUE(c.open());
-    EXPECT_EQ(payload(c.transact(cmd({0x1C}))), (Bytes{Q, 0x1C, '3', '3', '9'}));
-    EXPECT_EQ(inst.flashImage().segments().size(), 1u); // the flash keeps its image
-}
-
-TEST(SimBoot, StepsOutOfOrderAndFaults)
-{
-    sim::Instrument inst;
-    RawClient c(inst.devicePath());
-    EXPECT_EQ(c.transact(frame({0x13, 0x00, 0x00, 0x01})), kBootNack); // RAM write outside the boot loader
-    EXPECT_EQ(c.transact({0x04, 0x20, 0x00, 0xDC}), kBootAck);
-    EXPECT_EQ(c.transact({0x05, 0x1D, 0x05, 0x00, 0xD9}), kBootNack); // nothing in RAM
-    // A scripted fault on the second RAM chunk.
-    inst.addFault(sim::Cmd::BOOT_RAM_WRITE, sim::Fault::nack(), 2);
-    EXPECT_EQ(c.transact(frame({0x13, 0x00, 0x00, 0x01})), kBootAck);
-    EXPECT_EQ(c.transact(frame({0x13, 0x00, 0x01, 0x02})), kBootNack);
-    EXPECT_EQ(c.transact(frame({0x13, 0x00, 0x01, 0x02})), kBootAck);
-    EXPECT_EQ(inst.ramImage().read(0, 2), (Bytes{0x01, 0x02}));
-    // Silence for the erase.
-    EXPECT_EQ(c.transact({0x05, 0x1D, 0x05, 0x00, 0xD9}), kBootAck);
-    inst.addFault(sim::Cmd::BOOT_ERASE, sim::Fault::silence());
-    c.write({0x05, 0x19, 0xFF, 0xFF, 0xE4});
-    EXPECT_TRUE(c.readFor(300ms).empty());
-    EXPECT_FALSE(inst.flashErased());
-    EXPECT_EQ(c.transact({0x05, 0x19, 0xFF, 0xFF, 0xE4}), kBootAck);
-    // A flash frame with no block behind it ends without an answer.
-    c.write({0x03, 0x10, 0xED});
-    EXPECT_TRUE(c.readFor(500ms).empty());
-    // ... and the instrument is ready for the next step.
-    c.write({0x03, 0x10, 0xED});
-    c.write(flashBlock(0x100, Bytes{9, 8, 7}));
-    EXPECT_EQ(c.readFrame(), kBootAck);
-    EXPECT_EQ(inst.flashImage().read(0x100, 3), (Bytes{9, 8, 7}));
-}
 
 // --- transcript ----------------------------------------------------------------------------
 
@@ -892,3 +521,4 @@ TEST(SimThreads, ScriptingWhileServingIsSafe)
     scripter.join();
     EXPECT_EQ(inst.commandCount(sim::Cmd::QUERY_FW_VER1), 100u);
 }
+

@@ -24,7 +24,11 @@ using Clock = std::chrono::steady_clock;
 class RawClient
 {
 public:
-    explicit RawClient(std::string path) : path_(std::move(path)) { open(); }
+    explicit RawClient(std::string path, bool openNow = true) : path_(std::move(path))
+    {
+        if (openNow)
+            open();
+    }
     ~RawClient() { close(); }
     RawClient(const RawClient &) = delete;
     RawClient &operator=(const RawClient &) = delete;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,16 @@ protected:
 std::vector<uint8_t> Filled(size_t n, uint8_t value = 0x11)
 {
     return std::vector<uint8_t>(n, value);
+}
+
+// Whether any pixel of the image has the colour, or is dark (text, lines).
+bool HasPixel(const QImage &image, const std::function<bool(QColor)> &match)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (match(image.pixelColor(x, y)))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -282,6 +293,16 @@ TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
             QTest::keyClick(view, Qt::Key_PageDown);
             const QImage image = Shot();
             EXPECT_EQ(image.size(), size);
+            if (size.isEmpty())
+                continue;
+            // The white background is painted at every size, and once the
+            // control is large enough, the address column's text too.
+            EXPECT_TRUE(HasPixel(image, [](QColor c) { return c == QColor(Qt::white); }))
+                << size.width() << "x" << size.height();
+            if (content.count > 0 && size.width() >= 60 && size.height() >= 60) {
+                EXPECT_TRUE(HasPixel(image, [](QColor c) { return c.lightness() < 64; }))
+                    << size.width() << "x" << size.height();
+            }
         }
         view->resize(400, 200);
         view->SetSelectionFrame(false);
