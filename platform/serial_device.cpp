@@ -54,7 +54,7 @@ void SerialDevice::restore()
     errno = savedErrno;
 }
 
-bool SerialDevice::open(const std::string &path)
+bool SerialDevice::open(const std::string &path, Handshake handshake)
 {
     close();
     error_.clear();
@@ -86,11 +86,14 @@ bool SerialDevice::open(const std::string &path)
     }
     saved_ = tio;
     settingsChanged_ = true;
+    const tcflag_t flowFound = tio.c_cflag & CRTSCTS;
     ::cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (handshake == Handshake::AsFound)
+        tio.c_cflag |= flowFound;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, B115200);
@@ -100,8 +103,10 @@ bool SerialDevice::open(const std::string &path)
         return false;
     }
     // DTR and RTS off where the device has them; a pseudo-terminal refuses.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    ::ioctl(fd_, TIOCMBIC, &lines);
+    if (handshake == Handshake::Off) {
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd_, TIOCMBIC, &lines);
+    }
     return true;
 }
 

@@ -18,9 +18,13 @@ public:
     SerialDevice(const SerialDevice &) = delete;
     SerialDevice &operator=(const SerialDevice &) = delete;
 
+    // What open does with the handshake: Pendrik switches DTR, RTS and
+    // RTS/CTS flow control off; Solvard leaves them as it finds them.
+    enum class Handshake { Off, AsFound };
+
     // Opens and configures the device. On failure the device stays closed
     // and error() says why.
-    bool open(const std::string &path);
+    bool open(const std::string &path, Handshake handshake = Handshake::Off);
     // Puts back the terminal settings and exclusive mode open() changed (a
     // port left raw surprises the next program), then closes.
     void close();

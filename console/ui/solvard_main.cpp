@@ -1,15 +1,21 @@
 // Solvard: the output console.
-#include <QApplication>
-#include <QMainWindow>
+#include "console/ui/form_guimain.h"
+#include "console/ui/solvard_app.h"
+#include "platform/ui/qt_prompter.h"
+
 #include <clocale>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TSolvardApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Solvard v%1 - Korvane").arg(QStringLiteral(KV_VERSION)));
-    w.setMinimumSize(1190, 680);
-    w.show();
-    return app.exec();
+    kv::QtPrompter prompter;
+    app.prompter = &prompter;
+    std::unique_ptr<TfrmMain> form = CreateSolvardForms(prompter, QCoreApplication::arguments());
+    prompter.setParent(form.get());
+    form->show();
+    int rc = app.exec();
+    app.prompter = nullptr;
+    form.reset();
+    return rc;
 }

@@ -187,3 +187,25 @@ TEST(SerialDevice, OpenFailuresReadAsOneLineWithTheReason)
     EXPECT_EQ(kv::portOpenFailureText("/dev/null", notTty.errorCode()),
               "Cannot open COM port /dev/null: it is not a serial device.");
 }
+
+TEST(SerialDevice, HandshakeIsSwitchedOffOrLeftAsFound)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    for (auto mode : {SerialDevice::Handshake::AsFound, SerialDevice::Handshake::Off}) {
+        int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios tio {};
+        ::tcgetattr(fd, &tio);
+        tio.c_cflag |= CRTSCTS;
+        ::tcsetattr(fd, TCSANOW, &tio);
+        ::close(fd);
+
+        SerialDevice dev;
+        ASSERT_TRUE(dev.open(pty.path(), mode)) << dev.error();
+        ::tcgetattr(dev.fd(), &tio);
+        EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, mode == SerialDevice::Handshake::AsFound);
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8)); // raw 8N1 either way
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), 0u);
+    }
+}

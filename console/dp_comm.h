@@ -1,0 +1,70 @@
+#pragma once
+// Solvard's frame transport: sends command frames through the serial port
+// and runs a receiver thread that assembles frames from the port's ring,
+// queues replies (type 0x71) for the command layer and texts (0x0D) for the
+// message log, and calls notify once per pass while texts wait. notify
+// stands in for the window message and must not block. The receiver keeps
+// running while the port is closed and reopened under it.
+#include "console/frame_reader.h"
+#include "console/object_buffer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class serialport_t;
+
+class dpcomm_t {
+public:
+    static constexpr uint8_t kTypeCommand = 0x71;
+    static constexpr uint8_t kTypeText = 0x0D;
+    static constexpr int kMaxPayload = 252;
+    static constexpr size_t kMaxText = 199;
+
+    dpcomm_t(std::function<void()> notify, serialport_t *port);
+    ~dpcomm_t();
+    dpcomm_t(const dpcomm_t &) = delete;
+    dpcomm_t &operator=(const dpcomm_t &) = delete;
+
+    bool start();
+    void stop();
+
+    // One command frame [n+3][71][payload][checksum]; n at most 252.
+    bool send(const uint8_t *payload, int n);
+    // The next reply frame, whole, into dst (256 bytes).
+    bool get_reply(uint8_t *dst, unsigned timeoutMs);
+    // Drops every reply queued so far.
+    void flush_replies();
+    // The next text frame, formatted (Windows-1252, at most 199 bytes).
+    bool get_message(std::string &out);
+
+    static uint8_t checksum(const uint8_t *bytes, int count) { return frameChecksum(bytes, count); }
+    // Receiver passes so far (tests count them).
+    unsigned passes() const { return passCount.load(); }
+
+private:
+    void receiver_thread();
+    void receive_step();
+
+    std::function<void()> notify;
+    serialport_t *port;
+    std::unique_ptr<bytesource_t> source;
+    framereader_t reader;
+    std::thread thread;
+    std::atomic<bool> stopping {false};
+    std::mutex stateLock;
+    std::condition_variable stateCv; // start signal and stop requests
+    bool started = false;
+    std::atomic<unsigned> passCount {0};
+    std::unique_ptr<objectbuffer_t<packet_t>> replies;
+    std::unique_ptr<objectbuffer_t<packet_t>> messages;
+};
+
+// The text of a text frame: from byte 2 to its NUL, never past the frame's
+// data; with a '%' in it, formatted with the little-endian 16-bit argument
+// after the NUL (missing bytes count as 0).
+std::string formatTextFrame(const packet_t &frame, size_t maxLen = dpcomm_t::kMaxText);

@@ -1,0 +1,294 @@
+#include "console/ui/form_guimain.h"
+
+#include "console/app_resource.h"
+#include "console/dp_protocol.h"
+#include "console/serial_port.h"
+#include "console/serial_port_enum.h"
+#include "platform/port_enumerator.h"
+#include "console/ui/hdcp_page.h"
+#include "console/ui/main_page.h"
+#include "platform/cp1252.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+#include "platform/ui/drop_down_combo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The transport's "texts are waiting" notice, one text per event.
+const QEvent::Type kTextWaiting = static_cast<QEvent::Type>(QEvent::User + 1);
+
+std::unique_ptr<kv::IniSettings> solvardSettings()
+{
+    return std::make_unique<kv::IniSettings>(QStringLiteral("Korvane"), QStringLiteral("Amberlin/Solvard"));
+}
+} // namespace
+
+TfrmMain::TfrmMain(kv::Prompter &prompter, const QStringList &args, PortSource ports, QWidget *parent)
+    : QMainWindow(parent), prompter_(prompter), args_(args), ports_(std::move(ports))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    BuildLayout();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::BuildLayout()
+{
+    setMinimumSize(1190, 680);
+    resize(1190, 680);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setChildrenCollapsible(false);
+    setCentralWidget(Splitter);
+
+    pgMain = new QTabWidget(Splitter);
+    pgMain->setObjectName(QStringLiteral("pgMain"));
+    MainPage = new TMainPage(pgMain);
+    pgMain->addTab(MainPage, QStringLiteral("Main"));
+    HdcpPage = new THdcpPage(pgMain);
+    pgMain->addTab(HdcpPage, QStringLiteral("HDCP"));
+    tbsEDID = new QWidget(pgMain);
+    tbsEDID->setObjectName(QStringLiteral("tbsEDID"));
+    auto *edidLayout = new QVBoxLayout(tbsEDID);
+    pnlEDIDContainer = new QWidget(tbsEDID);
+    pnlEDIDContainer->setObjectName(QStringLiteral("pnlEDIDContainer"));
+    edidLayout->addWidget(pnlEDIDContainer);
+    pgMain->addTab(tbsEDID, QStringLiteral("EDID"));
+    tbsVarious = new QWidget(pgMain);
+    tbsVarious->setObjectName(QStringLiteral("tbsVarious"));
+    pgMain->addTab(tbsVarious, QStringLiteral("DPCD"));
+
+    cbComPort = MainPage->cbComPort;
+    lblFWVersion = MainPage->lblFWVersion;
+    btnRefreshVersion = MainPage->btnRefreshVersion;
+    btnUpdateFirmware = MainPage->btnUpdateFirmware;
+    cbEnableHDCP = HdcpPage->cbEnableHDCP;
+
+    pnlMsgWnd = new QWidget(Splitter);
+    pnlMsgWnd->setObjectName(QStringLiteral("pnlMsgWnd"));
+    auto *msgLayout = new QVBoxLayout(pnlMsgWnd);
+    msgLayout->setContentsMargins(0, 0, 0, 0);
+    auto *group = new QGroupBox(QStringLiteral("Messages"), pnlMsgWnd);
+    auto *groupLayout = new QHBoxLayout(group);
+    lbTextOut = new QListWidget(group);
+    lbTextOut->setObjectName(QStringLiteral("lbTextOut"));
+    lbTextOut->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbTextOut->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *copy = new QAction(QStringLiteral("&Copy"), lbTextOut);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    auto *clear = new QAction(QStringLiteral("&Clear"), lbTextOut);
+    clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    clear->setShortcutContext(Qt::WidgetShortcut);
+    lbTextOut->addAction(copy);
+    lbTextOut->addAction(clear);
+    groupLayout->addWidget(lbTextOut, 1);
+    auto *buttons = new QVBoxLayout;
+    btnMessageCopy = new QPushButton(QStringLiteral("Copy"), group);
+    btnMessageCopy->setObjectName(QStringLiteral("btnMessageCopy"));
+    btnMessageClear = new QPushButton(QStringLiteral("Clear"), group);
+    btnMessageClear->setObjectName(QStringLiteral("btnMessageClear"));
+    buttons->addWidget(btnMessageCopy);
+    buttons->addWidget(btnMessageClear);
+    buttons->addStretch(1);
+    groupLayout->addLayout(buttons);
+    msgLayout->addWidget(group);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    Splitter->setSizes({480, 160});
+
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("sbStatus"));
+    for (QLabel *&panel : sbStatusPanels) {
+        panel = new QLabel(bar);
+        panel->setFixedWidth(200);
+        bar->addWidget(panel);
+    }
+    setStatusBar(bar);
+
+    connect(copy, &QAction::triggered, this, [this] { btnMessageCopyClick(); });
+    connect(clear, &QAction::triggered, this, [this] { btnMessageClearClick(); });
+    connect(btnMessageCopy, &QPushButton::clicked, this, [this] { btnMessageCopyClick(); });
+    connect(btnMessageClear, &QPushButton::clicked, this, [this] { btnMessageClearClick(); });
+    connect(btnRefreshVersion, &QPushButton::clicked, this, [this] { btnRefreshVersionClick(); });
+    // Only a pick by the operator runs the sequence, even of the same item;
+    // refilling the box does not.
+    connect(cbComPort, &QComboBox::activated, this, [this] { cbComPortChange(); });
+    cbComPort->onDropDown = [this] { cbComPortDropDown(); };
+}
+
+void TfrmMain::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Solvard v") + get_exe_resource().get_version() + QStringLiteral(" - Korvane"));
+    for (QLabel *panel : sbStatusPanels)
+        panel->clear();
+    // Main page: timing list and pattern (filled by the main page's controls).
+    pgMain->setCurrentIndex(0);
+
+    PortList = Enumerate();
+    // Texts waiting in the transport come to the window as events, one text
+    // per event; posting never blocks the receiver.
+    Protocol = std::make_unique<dpprotocol_t>(
+        [this] { QCoreApplication::postEvent(this, new QEvent(kTextWaiting)); }, &prompter_);
+    Protocol->on_log = [this](const std::string &text) { LogText(text); };
+    FillPortBox();
+
+    for (const QString &arg : args_.mid(1))
+        if (arg == QLatin1String("-debug"))
+            Protocol->show_messages = true;
+
+    ReadSettings();
+
+    const QString stored = solvardSettings()->ReadString(QStringLiteral("COM"), QStringLiteral("PortName"), QString());
+    bool matched = false;
+    for (int i = 0; i < cbComPort->count(); ++i) {
+        if (cbComPort->itemText(i) == stored) {
+            cbComPort->setCurrentIndex(i);
+            cbComPortChange();
+            matched = true;
+        }
+    }
+    if (!matched) {
+        cbComPort->setCurrentIndex(cbComPort->count() > 0 ? 0 : -1);
+        cbComPortChange();
+    }
+    // EDID editor into pnlEDIDContainer; when connected, both DPCD ranges.
+    Creating = false;
+}
+
+void TfrmMain::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    PortList.reset();
+    // The EDID editor goes here.
+    WriteSettings();
+    // The HDCP poller stops here.
+    if (Port) {
+        Protocol->disconnect();
+        Port.reset();
+    }
+    Protocol.reset();
+}
+
+std::unique_ptr<serialportenum_t> TfrmMain::Enumerate() const
+{
+    return ports_ ? std::make_unique<serialportenum_t>(ports_()) : std::make_unique<serialportenum_t>();
+}
+
+void TfrmMain::FillPortBox()
+{
+    const QSignalBlocker block(cbComPort);
+    cbComPort->clear();
+    for (int i = 0; i < PortList->count(); ++i)
+        cbComPort->addItem(QString::fromStdString(PortList->get(static_cast<unsigned>(i))->friendly_name), i);
+}
+
+void TfrmMain::ReadSettings()
+{
+    auto ini = solvardSettings();
+    const QString w = QStringLiteral("Window");
+    const int left = ini->ReadInteger(w, QStringLiteral("Left"), 0);
+    const int top = ini->ReadInteger(w, QStringLiteral("Top"), 0);
+    const int width = ini->ReadInteger(w, QStringLiteral("Width"), -1);
+    const int height = ini->ReadInteger(w, QStringLiteral("Height"), -1);
+    const int msgHeight = ini->ReadInteger(w, QStringLiteral("MsgWndHeight"), -1);
+    const int state = ini->ReadInteger(w, QStringLiteral("State"), -1);
+    QRect g = geometry();
+    if (left != 0)
+        g.moveLeft(left);
+    if (top != 0)
+        g.moveTop(top);
+    if (width != -1)
+        g.setWidth(std::max(width, minimumWidth()));
+    if (height != -1)
+        g.setHeight(std::max(height, minimumHeight()));
+    setGeometry(g);
+    if (msgHeight != -1) {
+        const int total = Splitter->height();
+        Splitter->setSizes({std::max(total - msgHeight, 1), std::max(msgHeight, 1)});
+    }
+    if (state == 1)
+        setWindowState(Qt::WindowMinimized);
+    else if (state == 2)
+        setWindowState(Qt::WindowMaximized);
+    else if (state == 0)
+        setWindowState(Qt::WindowNoState);
+}
+
+void TfrmMain::WriteSettings()
+{
+    // "State" is read and applied but never written.
+    auto ini = solvardSettings();
+    const QString w = QStringLiteral("Window");
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    ini->WriteInteger(w, QStringLiteral("Left"), g.left());
+    ini->WriteInteger(w, QStringLiteral("Top"), g.top());
+    ini->WriteInteger(w, QStringLiteral("Width"), g.width());
+    ini->WriteInteger(w, QStringLiteral("Height"), g.height());
+    ini->WriteInteger(w, QStringLiteral("MsgWndHeight"), Splitter->sizes().value(1, pnlMsgWnd->height()));
+    if (!cbComPort->currentText().isEmpty())
+        ini->WriteString(QStringLiteral("COM"), QStringLiteral("PortName"), cbComPort->currentText());
+    ini->Flush();
+}
+
+bool TfrmMain::event(QEvent *e)
+{
+    if (e->type() == kTextWaiting) {
+        if (Protocol)
+            Protocol->process_message();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TfrmMain::AddMessage(const QString &text)
+{
+    auto *item = new QListWidgetItem(text, lbTextOut);
+    lbTextOut->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    lbTextOut->viewport()->update();
+}
+
+void TfrmMain::LogText(const std::string &text) { AddMessage(kv::fromCp1252(text)); }
+
+void TfrmMain::btnMessageClearClick()
+{
+    if (lbTextOut->count() == 0)
+        return;
+    int answer = prompter_.message(kv::PromptKind::Warning, QStringLiteral("Clearing the message window"),
+                                   QStringLiteral("Messages will be removed permanently. Are you sure?"),
+                                   kv::PB_Ok | kv::PB_Cancel);
+    if (answer != kv::PB_Cancel)
+        lbTextOut->clear();
+}
+
+void TfrmMain::btnMessageCopyClick()
+{
+    QStringList lines;
+    for (int i = 0; i < lbTextOut->count(); ++i)
+        lines << lbTextOut->item(i)->text();
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+QString TfrmMain::StatusText(int panel) const { return sbStatusPanels[panel & 1]->text(); }
+
+void TfrmMain::Error(const QString &text) { prompter_.message(kv::PromptKind::Error, QStringLiteral("Error"), text, kv::PB_Ok); }

@@ -1,0 +1,101 @@
+#pragma once
+// Solvard's main window: what its pages share (the port, the port list, the
+// command layer, the connection state, the message log and the stored
+// settings), the connection sequence, and thin handlers that forward to the
+// pages. Each page keeps its own controls and state.
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class THdcpPage;
+class TMainPage;
+class dpprotocol_t;
+class serialport_t;
+class serialportenum_t;
+namespace kv {
+class DropDownComboBox;
+class Prompter;
+struct PortInfo;
+}
+
+class TfrmMain : public QMainWindow {
+public:
+    using PortSource = std::function<std::vector<kv::PortInfo>()>;
+
+    // args: the command line, program path first. ports: where the port list
+    // comes from (the platform's enumeration unless a test gives its own).
+    TfrmMain(kv::Prompter &prompter, const QStringList &args, PortSource ports = {}, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Shared state.
+    bool Creating = true;
+    bool Connected = false;
+    bool HdcpGuard = false;
+    bool ActiveVideo = true;
+    std::unique_ptr<serialport_t> Port;
+    std::unique_ptr<serialportenum_t> PortList;
+    std::unique_ptr<dpprotocol_t> Protocol;
+
+    // Layout.
+    QTabWidget *pgMain;
+    TMainPage *MainPage;
+    THdcpPage *HdcpPage;
+    QWidget *tbsEDID;
+    QWidget *pnlEDIDContainer;
+    QWidget *tbsVarious;
+    QSplitter *Splitter;
+    QWidget *pnlMsgWnd;
+    QListWidget *lbTextOut;
+    QPushButton *btnMessageCopy;
+    QPushButton *btnMessageClear;
+    QLabel *sbStatusPanels[2];
+    // The Main page's controls the core uses.
+    kv::DropDownComboBox *cbComPort;
+    QLabel *lblFWVersion;
+    QPushButton *btnRefreshVersion;
+    QPushButton *btnUpdateFirmware;
+    QCheckBox *cbEnableHDCP;
+
+    // Handlers.
+    void FormCreate();
+    void FormDestroy();
+    void cbComPortChange();
+    void cbComPortDropDown();
+    void btnRefreshVersionClick();
+    void btnMessageClearClick();
+    void btnMessageCopyClick();
+
+    void AddMessage(const QString &text);
+    void LogText(const std::string &text); // Windows-1252
+    bool CheckConnected();
+    QString StatusText(int panel) const;
+    bool FWVersionIsRed() const;
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void BuildLayout();
+    void FillPortBox();
+    std::unique_ptr<serialportenum_t> Enumerate() const;
+    void ReadSettings();
+    void WriteSettings();
+    void SetFWVersion(const QString &text, bool red);
+    QString FirmwareText(const char version[3]) const;
+    void Error(const QString &text);
+
+    kv::Prompter &prompter_;
+    QStringList args_;
+    PortSource ports_;
+    bool destroyed_ = false;
+};
