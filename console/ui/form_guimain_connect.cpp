@@ -5,6 +5,7 @@
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
 #include "platform/cp1252.h"
+#include "platform/port_guard.h"
 #include "platform/prompter.h"
 #include "platform/ui/drop_down_combo.h"
 
@@ -62,8 +63,14 @@ void TfrmMain::cbComPortChange()
     if (!info)
         return;
 
+    // A stored pseudo-terminal may now be someone's shell: only offered
+    // ones are opened, and nothing is written to a refused one.
+    const QString refusal = kv::portRefusal(QString::fromStdString(info->device_path));
+    if (!refusal.isEmpty()) {
+        Error(QStringLiteral("Failed to open the port. ") + refusal + QStringLiteral("."));
+        return;
+    }
     Port = std::make_unique<serialport_t>(info->friendly_name, info->device_path);
-    // Hook: refuse a pseudo-terminal the port list does not offer (platform port check) here.
     if (!Port->open()) {
         Error(QStringLiteral("Failed to open the port. Be sure that the port is not in use by another application."));
         Port.reset();

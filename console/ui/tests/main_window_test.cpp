@@ -174,6 +174,23 @@ TEST_F(SolvardTest, APortHeldElsewhereShowsTheOpenBoxEvenAtStart)
     EXPECT_TRUE(form->Connected);
 }
 
+// A list that has gone stale names a pseudo-terminal nobody offers now (it
+// may be someone's shell): it is refused and nothing reaches it.
+TEST_F(SolvardTest, APseudoTerminalNoLongerOfferedIsNotOpened)
+{
+    sim::Instrument inst;
+    const std::string path = inst.devicePath();
+    form = CreateSolvardForms(prompter, {"solvard"}, [path] {
+        return std::vector<kv::PortInfo> {{QString::fromStdString(path), QStringLiteral("Gone")}};
+    });
+    EXPECT_FALSE(form->Connected);
+    EXPECT_EQ(form->Port, nullptr);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].text, QString::fromStdString("Failed to open the port. " + path +
+                                                       " is not an offered serial port."));
+    EXPECT_EQ(inst.hostFrameCount(), 0u);
+}
+
 TEST_F(SolvardTest, ChangingPortsClosesTheOldOneFirst)
 {
     sim::Instrument a, b;
