@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <chrono>
 
 namespace {
@@ -48,9 +49,12 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return Idle(); }));
     }
     Bytes ShownA() const { return page.DpcdViewA->Model().CurrentData; }
-    // Types bytes into view A from byte offset on (two nibbles a byte).
+    // Types bytes into view A from byte offset on (two nibbles a byte);
+    // for ranges of up to eight rows, starting on a row boundary.
     void TypeAt(int offset, const char *hex)
     {
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(page.DpcdViewA, Qt::Key_Up);
         QTest::keyClick(page.DpcdViewA, Qt::Key_Home);
         for (int i = 0; i < 2 * offset; ++i)
             QTest::keyClick(page.DpcdViewA, Qt::Key_Right);
@@ -189,10 +193,10 @@ TEST_F(DpcdLinkTest, ReadFailuresShowTheirBox)
     for (Case &c : cases) {
         RefreshA();
         prompter.clear();
-        inst.addFault(sim::Cmd::CMD_DPCD_BLOCK_READ, c.fault, inst.commandCount(sim::Cmd::CMD_DPCD_BLOCK_READ) + 1);
+        inst.addFault(sim::Cmd::CMD_DPCD_BLOCK_READ, c.fault);
         Click(page.BTN_DPCD_RefreshA);
         ASSERT_TRUE(WaitFor([this] { return Idle(); }));
-        EXPECT_EQ(Boxes(), std::vector<QString> {c.box});
+        ASSERT_EQ(Boxes(), std::vector<QString> {c.box});
         EXPECT_EQ(prompter.records()[0].kind, kv::PromptKind::Plain);
         EXPECT_TRUE(ShownA().empty()) << c.box;
         EXPECT_TRUE(Enabled()) << c.box;
@@ -213,7 +217,7 @@ TEST_F(DpcdLinkTest, ARefusedRecordEndsTheBatchAndKeepsTheEdits)
     Pump(100);
     EXPECT_EQ(Boxes(), std::vector<QString> {"DPCD write batch command refused"});
     EXPECT_EQ(inst.hostFrameCount(), 2u);
-    EXPECT_EQ(inst.commandCount(sim::Cmd::CMD_DPCD_BLOCK_READ), 1u); // no read-back
+    EXPECT_EQ(inst.hostFrames()[1][1], 0x42); // no read-back
     EXPECT_EQ(ShownA()[0x20], 0x03);
     EXPECT_EQ(page.DpcdViewA->Model().ReadData[0x20], 0x00);
 }
