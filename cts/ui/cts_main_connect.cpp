@@ -44,6 +44,8 @@ void TCTSMainForm::DeleteLink()
     Comm = nullptr;
     // Stops the worker; a request in progress ends without its completion.
     delete link;
+    for (const auto &reaction : LinkGoneReactions)
+        reaction();
 }
 
 bool TCTSMainForm::CreateLink(const QString &devicePath)

@@ -1,6 +1,7 @@
 #include "cts/ui/cts_main_form.h"
 
 #include "cts/command_line.h"
+#include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
@@ -108,6 +109,7 @@ void TCTSMainForm::BuildLayout()
     PNL_DPCD = addPage("PNL_DPCD");
     TestListPage = std::make_unique<TTestListPage>(*this, Prompter, PNL_TestListPage);
     DutCapsPanel = std::make_unique<TDutCapsPanel>(*this, TestListPage->GRB_DUTCaps, TestListPage->GRB_DutCaps2);
+    BuildDpcdPage();
     pagesLayout->addWidget(pageArea, 1);
     TC_Pages->hide();
     upper->addWidget(TC_Pages, 0, 0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KV_Comm;
 class USerIO;
@@ -24,6 +25,8 @@ class QToolButton;
 class TCaptionPanel;
 class TColorimetryEdit;
 class TDevIDForm;
+class DpcdPage;
+class TDpcdLinkTransport;
 class TDutCapsPanel;
 class TOptionsForm;
 class TTestListPage;
@@ -53,6 +56,11 @@ public:
     // Pages.
     std::unique_ptr<TTestListPage> TestListPage; // the three test tabs
     std::unique_ptr<TDutCapsPanel> DutCapsPanel; // its capability boxes
+    DpcdPage *DpcdPageWidget = nullptr;                  // in PNL_DPCD
+    std::unique_ptr<TDpcdLinkTransport> DpcdLinkTransport; // its reads and writes
+    // Run by DeleteLink once the link is destroyed: whatever waited for one
+    // of its completions is released, since that completion never comes.
+    std::vector<std::function<void()>> LinkGoneReactions;
 
     // Runs a modal dialog and returns its result; tests script it.
     std::function<int(QDialog &)> ExecDialog;
@@ -202,6 +210,7 @@ private:
     void BuildLayout();
     void BuildMenus();
     void LayoutPanes();
+    void BuildDpcdPage();
     void OnTabBarChanged(int index);
     bool CreateLink(const QString &devicePath);
     void DeleteLink();

@@ -4,11 +4,14 @@
 #include "cts/ui/cts_main_form.h"
 
 #include "cts/test_groups.h"
+#include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
 #include "cts/ui/test_list_page.h"
+#include "dpcd/ui/dpcd_page.h"
 #include "platform/cp1252.h"
 
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 void TCTSMainForm::TC_PagesChange()
@@ -56,3 +59,17 @@ void TCTSMainForm::About1Click() {}
 void TCTSMainForm::MENU_SaveReportClick() {}
 void TCTSMainForm::MENU_FirmwareUpdateClick() {}
 void TCTSMainForm::MENU_DPCDAccessClick() {}
+
+// ---- DPCD ----
+
+void TCTSMainForm::BuildDpcdPage()
+{
+    // The combo starts on "1.1".
+    DpcdPageWidget = new DpcdPage(Prompter, 0, PNL_DPCD);
+    auto *layout = new QVBoxLayout(PNL_DPCD);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(DpcdPageWidget);
+    DpcdLinkTransport = std::make_unique<TDpcdLinkTransport>(*DpcdPageWidget, [this] { return Comm; });
+    DpcdPageWidget->SetTransport(DpcdLinkTransport.get());
+    LinkGoneReactions.push_back([this] { DpcdLinkTransport->LinkGone(); });
+}
