@@ -1,5 +1,7 @@
 #include "edid/ui/ec_form.h"
 
+#include <QCursor>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,10 +11,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "edid/ec_editor.h"
+
 #include "edid/ec_collection.h"
 #include "edid/ec_entry.h"
 #include "edid/ec_text.h"
 #include "edid/ui/ec_list_log_view.h"
+#include "edid/ui/ec_qmenu.h"
 #include "edid/ui/ec_tree_widget_view.h"
 #include "platform/prompter.h"
 
@@ -115,6 +120,7 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     VLE_ValueList->setColumnWidth(1, 230);
     VLE_ValueList->horizontalHeader()->setStretchLastSection(true);
     VLE_ValueList->verticalHeader()->hide();
+    VLE_ValueList->verticalHeader()->setDefaultSectionSize(VLE_ValueList->fontMetrics().height() + 6);
     VLE_ValueList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VLE_ValueList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ra->addWidget(LB_ValueDetails);
@@ -184,6 +190,25 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     PNL_R_Access->hide();
     PNL_Hex->hide();
 
+    QuickSetup = Named(new QMenu(this), "QuickSetup");
+    quickMenu_ = std::make_unique<ECQMenu>(QuickSetup);
+    connect(QuickSetup, &QMenu::aboutToShow, this, [this] { QuickSetupPopup(); });
+    LV_EDID_tree->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(LV_EDID_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { QuickSetup->popup(LV_EDID_tree->viewport()->mapToGlobal(at)); });
+    connect(BTN_QuickSetup, &QPushButton::clicked, this, [this] { BTN_QuickSetupClick(); });
+    connect(BTN_LoadBlocks, &QPushButton::clicked, this, [this] { BTN_LoadBlocksClick(); });
+    connect(BTN_SaveBlocks, &QPushButton::clicked, this, [this] { BTN_SaveBlocksClick(); });
+    connect(BTN_WriteEDID, &QPushButton::clicked, this, [this] {
+        if (OnWriteEDID)
+            Guarded(OnWriteEDID);
+    });
+    connect(BTN_ReadEDID, &QPushButton::clicked, this, [this] {
+        if (OnReadEDID)
+            Guarded(OnReadEDID);
+    });
+    connect(BTN_Close, &QPushButton::clicked, this, [this] { BTN_CloseClick(); });
+
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
@@ -197,6 +222,8 @@ TECForm::~TECForm()
 {
     destroying_ = true;
     Collection = nullptr;
+    if (HostWindow)
+        HostWindow->removeEventFilter(this);
 }
 
 std::unique_ptr<ECTreeWidgetView> TECForm::NewTreeView()
@@ -255,6 +282,20 @@ void TECForm::EndTreeUpdate()
         return;
     Guarded([this] { ShowSelected(); });
     RefreshHexView();
+}
+
+void TECForm::EditTree(const std::function<void()> &edit)
+{
+    BeginTreeUpdate();
+    try {
+        edit();
+    } catch (...) {
+        ResumeTree();
+        ShowSelected();
+        throw;
+    }
+    ResumeTree();
+    ShowSelected();
 }
 
 void TECForm::ShowSelected()
@@ -359,7 +400,18 @@ void TECForm::ShowNodeDetails(ECEntry *node)
     shownItem_ = static_cast<QTreeWidgetItem *>(node->TreeItem);
     shownKind_ = kind;
 
-    BTN_QuickSetup->hide();
+    if (flags & ECT_QUICK_CONFIG) {
+        BTN_QuickSetup->show();
+        if (node->QuickConfig)
+            node->QuickConfig(quickMenu_.get(), node, [self = QPointer<TECForm>(this)](ECEntry *picked) {
+                if (self)
+                    self->QuickConfigPicked(picked);
+            });
+        LV_EDID_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    } else {
+        BTN_QuickSetup->hide();
+        LV_EDID_tree->setContextMenuPolicy(Qt::NoContextMenu);
+    }
     HideEditors();
     ShowTitle(node);
     LB_NewValueDetails->setText(node->GetHint().empty()
@@ -504,18 +556,11 @@ void TECForm::BTN_SetValueClick()
         if (hasEditor && SameInput(input, shownInput_))
             return;
         Collection->SnapshotAll();
-        BeginTreeUpdate();
-        try {
+        EditTree([&] {
             node->SetValue(value);
             if (node->GetFlags() & ECT_RETHINK_ON_SET)
                 node->CallRethinkFunction();
-        } catch (...) {
-            ResumeTree();
-            ShowSelected();
-            throw;
-        }
-        ResumeTree();
-        ShowSelected();
+        });
     });
     RefreshHexView();
 }
@@ -534,6 +579,8 @@ void TECForm::SetFromEditor(QWidget *editor)
 
 bool TECForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == HostWindow && event->type() == QEvent::Resize && EmbedState == 2)
+        FitToHost();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -561,4 +608,102 @@ void TECForm::BTN_ShowLogClick(bool pressed)
         Splitter2->handle(1)->setEnabled(false);
         PNL_Bottom->setFixedHeight(kBottomHeight);
     }
+}
+
+bool TECForm::AttachToWindow(QWidget *host)
+{
+    if (!host || (EmbedState != 0 && EmbedState != 2))
+        return false;
+    EmbedState = 2;
+    if (HostWindow && HostWindow != host)
+        HostWindow->removeEventFilter(this);
+    setParent(host, Qt::Widget);
+    BTN_Close->hide();
+    HostWindow = host;
+    host->installEventFilter(this);
+    FitToHost();
+    show();
+    return true;
+}
+
+void TECForm::FitToHost()
+{
+    if (HostWindow)
+        setGeometry(0, 0, HostWindow->width(), HostWindow->height());
+}
+
+bool TECForm::SetOptions(unsigned flags)
+{
+    BTN_WriteEDID->setVisible(flags & EC_OPT_WRITE_BUTTON);
+    Bevel1->setVisible(flags & EC_OPT_WRITE_BUTTON);
+    BTN_ReadEDID->setVisible(flags & EC_OPT_READ_BUTTON);
+    switch (flags & EC_OPT_VISIBILITY_MASK) {
+    case EC_OPT_SHOW:
+        if (EmbedState == 0)
+            EmbedState = 3;
+        show();
+        break;
+    case EC_OPT_HIDE:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TECForm::BTN_LoadBlocksClick()
+{
+    if (!OnLoadBlocks)
+        return;
+    const QString name = prompter_.openFileName(
+        QString(), LoadFolder,
+        "Korvane EDID Editor files (*.ECD *.ecd);;Binary EDID files (*.BIN *.bin);;Any file (*)");
+    if (name.isEmpty())
+        return;
+    LoadFolder = QFileInfo(name).absolutePath();
+    // Last: the instance may be gone once the load has returned.
+    Guarded([&] { OnLoadBlocks(name); });
+}
+
+void TECForm::BTN_SaveBlocksClick()
+{
+    if (!OnSaveBlocks)
+        return;
+    const QString name = prompter_.saveFileNameBySuffix(
+        QString(), SaveFolder, "Korvane EDID Editor files (*.ECD *.ecd);;Binary files (*.BIN *.bin)",
+        {"ECD", "BIN"});
+    if (name.isEmpty())
+        return;
+    SaveFolder = QFileInfo(name).absolutePath();
+    Guarded([&] { OnSaveBlocks(name); });
+}
+
+void TECForm::BTN_CloseClick()
+{
+    hide();
+}
+
+void TECForm::BTN_QuickSetupClick()
+{
+    QuickSetup->popup(QCursor::pos() - QPoint(0, 10));
+}
+
+void TECForm::QuickSetupPopup()
+{
+    if (Active())
+        Guarded([this] { Collection->SnapshotAll(); });
+}
+
+void TECForm::QuickConfigPicked(ECEntry *node)
+{
+    if (!Active() || !node)
+        return;
+    Guarded([&] {
+        EditTree([&] {
+            node->CallRethinkFunction();
+            node->ReevaluateAll();
+        });
+    });
+    RefreshHexView();
 }

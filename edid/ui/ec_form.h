@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +28,7 @@ class ECCollection;
 class ECEntry;
 class ECTreeWidgetView;
 class ECListLogView;
+class ECQMenu;
 namespace kv {
 class Prompter;
 }
@@ -55,10 +58,23 @@ public:
     // Hook for the hex view.
     void RefreshHexView();
 
+    // Embeds the window in host as a frameless child filling it; false once
+    // it has been shown as a window of its own.
+    bool AttachToWindow(QWidget *host);
+    void FitToHost();
+    bool SetOptions(unsigned flags);
+    // A codec's Quick Config pick has written its bytes.
+    void QuickConfigPicked(ECEntry *node);
+
     // Event handlers.
     void LV_EDID_treeChange(QTreeWidgetItem *item);
     void BTN_SetValueClick();
     void BTN_ShowLogClick(bool pressed);
+    void BTN_LoadBlocksClick();
+    void BTN_SaveBlocksClick();
+    void BTN_CloseClick();
+    void BTN_QuickSetupClick();
+    void QuickSetupPopup();
 
     QLabel *Label1;
     QTreeWidget *LV_EDID_tree;
@@ -92,11 +108,18 @@ public:
     QPushButton *BTN_ReadEDID;
     QPushButton *BTN_Close;
     QListWidget *LB_Log;
+    QMenu *QuickSetup;
 
     QString LoadFolder;
     QString SaveFolder;
     int EmbedState = 0;
     int LogHeight = 110;
+    QPointer<QWidget> HostWindow;
+
+    std::function<void(const QString &fileName)> OnLoadBlocks;
+    std::function<void(const QString &fileName)> OnSaveBlocks;
+    std::function<void()> OnWriteEDID;
+    std::function<void()> OnReadEDID;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,6 +135,8 @@ private:
     void FillValueList(const std::wstring &lines);
     void ResumeTree();
     void ShowSelected();
+    // Changes the tree with its updates suspended, then shows the selected node again.
+    void EditTree(const std::function<void()> &edit);
     // Runs a handler's engine work; an exception becomes an error box.
     void Guarded(const std::function<void()> &work);
     void ItemDeleting(QTreeWidgetItem *item);
@@ -119,6 +144,7 @@ private:
     void SetFromEditor(QWidget *editor);
 
     kv::Prompter &prompter_;
+    std::unique_ptr<ECQMenu> quickMenu_;
     QWidget *rightSide_ = nullptr;
     ECCollection *Collection = nullptr;
     bool destroying_ = false;

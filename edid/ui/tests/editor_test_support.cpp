@@ -34,7 +34,8 @@ public:
                                          L"Kinds block", id, L"", nullptr, &ECHelper::GetZero),
                            b, 0);
         ECEntry **root = &Root;
-        AddChecksumField(tree, Root, b, L"*" + Root->GetPath() + L"/Int");
+        // Fields whose names hold a "t" (Int, Quick set) keep the checksum up to date.
+        AddChecksumField(tree, Root, b, L"*" + Root->GetPath() + L"/*t*");
         Add(ECT_INT, L"Int", L"%d", L"0-255", b + 1,
             [root](int, uint8_t *d, EntryInfo *, ECVariant v) { RangeSet(root, d, v); }, &ByteInt);
         Add(ECT_FLOAT, L"Real", L"%.1f", L"", b + 2,
@@ -74,6 +75,32 @@ public:
         Add(ECT_INT, L"Thrower", L"%d", L"", b + 14,
             [](int, uint8_t *, EntryInfo *, ECVariant) { throw ECException("Thrower: refused"); },
             &ByteInt);
+        AddQuick(b + 15);
+    }
+
+    // A field with a Quick Config menu of two presets (the second in a new
+    // column); its Rethink rebuilds one child named after the value.
+    void AddQuick(uint8_t *data)
+    {
+        auto *quick = new ECEntry(
+            tree_, Root,
+            MakeEntryInfo(ECT_INT | ECT_QUICK_CONFIG, L"Quick set", L"%d", L"", nullptr, &ByteInt), data, 0,
+            [this](ECEntry *node) { BuildQuickChild(node); });
+        quick->QuickConfig = [data](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
+            menu->Clear();
+            menu->SetTag(node);
+            menu->AddItem(L"Low", 10, false, [=] { *data = 10; picked(node); });
+            menu->AddItem(L"High", 20, true, [=] { *data = 20; picked(node); });
+        };
+        BuildQuickChild(quick);
+    }
+    void BuildQuickChild(ECEntry *node)
+    {
+        node->DeleteChilds();
+        new ECEntry(tree_, node,
+                    MakeEntryInfo(ECT_INT | ECT_READ_ONLY, L"Value " + std::to_wstring(*node->Data), L"%d", L"",
+                                  nullptr, &ByteInt),
+                    node->Data, 0);
     }
     ~KindsCodec() override { delete Root; }
     void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
