@@ -27,6 +27,10 @@ class ECCollection;
 inline constexpr int EC_MAX_FILE_BYTES = 32768;
 // A hex dump holds at most this many digits (256 blocks).
 inline constexpr int EC_MAX_DUMP_DIGITS = 2 * EC_MAX_FILE_BYTES;
+// A hex-dump file is read up to this size: 256 blocks with a comment on
+// every line and "0x" before every byte stay far below it, and a device or
+// endless stream picked by mistake cannot keep the reader going.
+inline constexpr int EC_MAX_DUMP_FILE_BYTES = 4 << 20;
 // Room a parse target needs: one digit past the limit is still stored.
 inline constexpr int EC_DUMP_BUFFER_SIZE = EC_MAX_FILE_BYTES + 2;
 

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 #include "edid/ec_collection.h"
 #include "edid/ec_editor.h"
+#include "platform/bounded_file.h"
 #include "platform/c_format.h"
 
 // Marks a call that changes the collection, so that a host callback made
@@ -43,6 +45,14 @@ ECPrimary::FileProblem OpenFailed(const QString &fileName)
 {
     return {ECN_MSG_FILE_ERROR, L"Failed to open file '" + fileName.toStdWString() + L"'.",
             L"Failed to open file"};
+}
+
+// A file refused before it is read: not a regular file, or too large.
+ECPrimary::FileProblem Refused(const QString &fileName, const std::string &why)
+{
+    const std::wstring reason = QString::fromStdString(why).toStdWString();
+    return {ECN_MSG_FILE_ERROR, L"Failed to open file '" + fileName.toStdWString() + L"' - " + reason + L".",
+            L"Failed to open file - " + reason};
 }
 
 // Zeroed block buffer, or null when it cannot be had.
@@ -277,18 +287,24 @@ bool ECPrimary::LoadBlockData(const char *data, size_t size, ECBlockFileKind kin
     return ApplyLoaded(blocks.get(), parser.Digits());
 }
 
-bool ECPrimary::LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits)
+bool ECPrimary::LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits, bool *tooLarge)
 {
     // Read in pieces: a dump may carry any amount of comment, and the parse
     // stops at the digit limit anyway.
     ECHexDumpParser parser(blocks);
     QByteArray chunk;
+    qint64 total = 0;
     for (;;) {
         chunk = file.read(kReadChunk);
         if (chunk.isEmpty()) {
             if (file.error() != QFileDevice::NoError)
                 return false;
             break;
+        }
+        total += chunk.size();
+        if (total > EC_MAX_DUMP_FILE_BYTES) {
+            *tooLarge = true;
+            return false;
         }
         if (!parser.Feed(chunk.constData(), static_cast<size_t>(chunk.size())))
             break;
@@ -304,8 +320,17 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
     if (Busy())
         return false;
     ECBusyScope busy(*this);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only regular files: a device or fifo could block or never end.
+    std::string why;
+    const int fd = kv::openRegularFile(QFile::encodeName(fileName).toStdString(), &why);
+    if (fd < 0 && why == kv::kNotRegularFile) {
+        Report(Refused(fileName, why));
+        return false;
+    }
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         Report(OpenFailed(fileName));
         return false;
     }
@@ -332,10 +357,10 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
     }
     if (kind == ECBlockFileKind::UnknownDump)
         Report(kUnknownExtension);
-    bool overflow = false;
+    bool overflow = false, tooLarge = false;
     int digits = 0;
-    if (!LoadHexDump(file, blocks.get(), &overflow, &digits)) {
-        Report(OpenFailed(fileName));
+    if (!LoadHexDump(file, blocks.get(), &overflow, &digits, &tooLarge)) {
+        Report(tooLarge ? Refused(fileName, kv::fileTooLargeText(EC_MAX_DUMP_FILE_BYTES)) : OpenFailed(fileName));
         return false;
     }
     if (overflow)

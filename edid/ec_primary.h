@@ -92,7 +92,7 @@ private:
 
     void Report(const FileProblem &problem);
     void Notify(int code, int arg, const wchar_t *text);
-    bool LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits);
+    bool LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits, bool *tooLarge);
     bool ApplyLoaded(const uint8_t *blocks, int digits);
     void BeginTreeUpdate();
     void EndTreeUpdate();

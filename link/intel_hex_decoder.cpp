@@ -1,9 +1,8 @@
 #include "link/intel_hex_decoder.h"
 
+#include "platform/bounded_file.h"
 #include "platform/hex_digit.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -60,26 +59,15 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
+// Far more than any instrument's flash; a device or endless stream picked
+// by mistake is refused instead of read for ever.
+constexpr size_t kMaxHexFileBytes = 16u << 20;
 
 std::string ReadWholeFile(const std::filesystem::path &fileName)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file)
-        throw std::runtime_error(std::strerror(errno));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, got);
-        if (got < sizeof buffer)
-            break;
-    }
-    // A folder opens but cannot be read.
-    if (std::ferror(file.get()))
-        throw std::runtime_error(std::strerror(errno ? errno : EIO));
+    std::string text, why;
+    if (!kv::readRegularFile(fileName.string(), kMaxHexFileBytes, &text, &why))
+        throw std::runtime_error(why);
     return text;
 }
 

@@ -15,7 +15,8 @@ class IntelHexDecoder {
 public:
     explicit IntelHexDecoder(const char *hexText);
     explicit IntelHexDecoder(std::string_view hexText);
-    // Throws the system's open or read error text when the file cannot be read.
+    // Throws the system's open or read error text when the file cannot be
+    // read; anything but a regular file of at most 16 MiB is refused.
     explicit IntelHexDecoder(const std::filesystem::path &fileName);
 
     int GetSegmentCount() const { return static_cast<int>(Segments.size()); }

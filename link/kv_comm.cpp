@@ -118,6 +118,9 @@ bool KV_Comm::HandleAsyncFrame(const uint8_t *payload, int n)
 void KV_Comm::Execute()
 {
     uint8_t buffer[wire::MaxFrame + 1];
+    // Otherwise the operator learns of it only from failed writes.
+    if (Channel && !Channel->IsOpen())
+        DeliverMessage(Channel->OpenFailureLine());
     while (!Terminated.load(std::memory_order_acquire)) {
         // A request posted after this point wakes the sleep below at once.
         Wake.drain();
@@ -338,5 +341,7 @@ bool KV_Comm::ResetPort()
         return false;
     }
     Report("> Port reset complete");
+    if (!Channel->IsOpen())
+        Report(Channel->OpenFailureLine().c_str());
     return true;
 }

@@ -34,5 +34,9 @@ int SystemSerPorts::IndexOfDevicePath(const QString &devicePath) const
     for (int i = 0; i < DevicePaths.size(); ++i)
         if (DevicePaths.at(i).compare(devicePath, Qt::CaseInsensitive) == 0)
             return i;
+    // A kernel name stored before ports were listed by their by-id links.
+    for (int i = 0; i < DevicePaths.size(); ++i)
+        if (kv::samePort(DevicePaths.at(i), devicePath))
+            return i;
     return -1;
 }

@@ -12,7 +12,8 @@ public:
     QString GetDevicePath(int index) const;
     // All friendly names, each followed by CR LF.
     QString GetFriendlyNames() const;
-    // Compared without regard to letter case; -1 when not listed.
+    // Compared without regard to letter case, else by the node both
+    // resolve to; -1 when not listed.
     int IndexOfDevicePath(const QString &devicePath) const;
     int Count() const { return static_cast<int>(FriendlyNames.size()); }
     const QStringList &Names() const { return FriendlyNames; }

@@ -1,6 +1,7 @@
 #include "link/userio.h"
 
 #include "platform/app_paths.h"
+#include "platform/cp1252.h"
 
 #include <QFile>
 #include <algorithm>
@@ -34,6 +35,14 @@ bool USerIO::Open()
     if (LogRequested)
         StartLog();
     return true;
+}
+
+std::string USerIO::OpenFailureLine() const
+{
+    if (Device.isOpen())
+        return {};
+    const std::string line = kv::portOpenFailureText(QFile::encodeName(PortPath).toStdString(), Device.errorCode());
+    return kv::toCp1252(QString::fromStdString(line));
 }
 
 void USerIO::StartLog()

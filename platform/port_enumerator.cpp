@@ -1,9 +1,20 @@
 #include "platform/port_enumerator.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSet>
 
 namespace kv {
+
+namespace {
+const char kByIdFolder[] = "/dev/serial/by-id";
+
+QString resolved(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath(); // empty when dangling or missing
+}
+} // namespace
 
 std::vector<PortInfo> parseExtraPorts(const QString &spec)
 {
@@ -29,21 +40,36 @@ std::vector<PortInfo> parseExtraPorts(const QString &spec)
     return out;
 }
 
-std::vector<PortInfo> enumeratePorts()
+QString stablePortPath(const QString &location, const QString &byIdFolder)
+{
+    const QString node = resolved(location);
+    if (node.isEmpty())
+        return location;
+    const QDir dir(byIdFolder);
+    for (const QString &name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString link = dir.filePath(name);
+        if (QFileInfo(link).isSymLink() && resolved(link) == node)
+            return link;
+    }
+    return location;
+}
+
+std::vector<PortInfo> describePorts(const std::vector<SystemPort> &system, const QString &byIdFolder,
+                                    const QString &extraSpec)
 {
     std::vector<PortInfo> ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    for (const SystemPort &s : system) {
         PortInfo p;
-        p.devicePath = info.systemLocation();
+        p.devicePath = stablePortPath(s.location, byIdFolder);
         // A port without a readable description is named after its device
         // node, so no two entries share a name.
-        QString desc = info.description().trimmed();
+        QString desc = s.description.trimmed();
         if (desc.isEmpty())
             desc = QStringLiteral("Serial port");
-        p.friendlyName = QStringLiteral("%1 (%2)").arg(desc, info.portName());
+        p.friendlyName = QStringLiteral("%1 (%2)").arg(desc, s.portName);
         ports.push_back(p);
     }
-    for (PortInfo &p : parseExtraPorts(qEnvironmentVariable("KORVANE_EXTRA_PORTS")))
+    for (PortInfo &p : parseExtraPorts(extraSpec))
         ports.push_back(p);
 
     QSet<QString> seen;
@@ -56,6 +82,22 @@ std::vector<PortInfo> enumeratePorts()
         seen.insert(p.friendlyName);
     }
     return ports;
+}
+
+std::vector<PortInfo> enumeratePorts()
+{
+    std::vector<SystemPort> system;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        system.push_back({info.systemLocation(), info.portName(), info.description()});
+    return describePorts(system, QString::fromLatin1(kByIdFolder), qEnvironmentVariable("KORVANE_EXTRA_PORTS"));
+}
+
+bool samePort(const QString &a, const QString &b)
+{
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString ra = resolved(a);
+    return !ra.isEmpty() && ra == resolved(b);
 }
 
 } // namespace kv

@@ -4,11 +4,14 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kv {
 
@@ -28,16 +31,34 @@ SerialDevice::~SerialDevice() { close(); }
 
 void SerialDevice::fail(const std::string &what)
 {
+    errorCode_ = errno;
     error_ = what + ": " + std::strerror(errno);
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        restore();
         ::close(fd_);
+    }
     fd_ = -1;
+}
+
+void SerialDevice::restore()
+{
+    // After a hang-up these fail, which is fine: the line is gone. Bytes
+    // still queued go out at the speed they were written with (closing
+    // waits for them anyway).
+    int savedErrno = errno;
+    if (settingsChanged_)
+        ::tcsetattr(fd_, TCSADRAIN, &saved_);
+    if (exclusiveSet_)
+        ::ioctl(fd_, TIOCNXCL);
+    settingsChanged_ = exclusiveSet_ = false;
+    errno = savedErrno;
 }
 
 bool SerialDevice::open(const std::string &path)
 {
     close();
     error_.clear();
+    errorCode_ = 0;
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         fail("open " + path);
@@ -53,13 +74,18 @@ bool SerialDevice::open(const std::string &path)
         fail("lock " + path);
         return false;
     }
-    ::ioctl(fd_, TIOCEXCL);
+    // Cleared again at close only if it was clear before.
+    int wasExclusive = 0;
+    if (::ioctl(fd_, TIOCGEXCL, &wasExclusive) != 0 || !wasExclusive)
+        exclusiveSet_ = ::ioctl(fd_, TIOCEXCL) == 0;
 
     termios tio {};
     if (::tcgetattr(fd_, &tio) != 0) {
         fail("tcgetattr");
         return false;
     }
+    saved_ = tio;
+    settingsChanged_ = true;
     ::cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -82,6 +108,7 @@ bool SerialDevice::open(const std::string &path)
 void SerialDevice::close()
 {
     if (fd_ >= 0) {
+        restore();
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
     }
@@ -162,6 +189,35 @@ SerialDevice::Wait SerialDevice::wait(int wakeFd, Clock::time_point deadline)
     if (r > 0)
         return Wait::Readable;
     return woken ? Wait::Woken : Wait::Timeout;
+}
+
+std::string portOpenFailureText(const std::string &path, int errorCode)
+{
+    std::string text = "Cannot open COM port " + path + ": ";
+    switch (errorCode) {
+    case EWOULDBLOCK: // the lock
+    case EBUSY:       // exclusive mode
+        return text + "it is in use by another program.";
+    case ENOTTY:
+        return text + "it is not a serial device.";
+    case EACCES:
+    case EPERM: {
+        // The group that owns the device (dialout on Debian) grants access.
+        std::string owner = "dialout";
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            std::vector<char> buf(16384);
+            struct group g {};
+            struct group *found = nullptr;
+            if (::getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == 0 && found && found->gr_name)
+                owner = found->gr_name;
+        }
+        return text + std::strerror(errorCode) + ". The user must be in the group '" + owner +
+               "' that owns the device; add it and log in again.";
+    }
+    default:
+        return text + std::strerror(errorCode) + ".";
+    }
 }
 
 int pollUntil(int fd, int wakeFd, SerialDevice::Clock::time_point deadline, bool *woken, bool *hangup)

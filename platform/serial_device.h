@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <termios.h>
 
 namespace kv {
 
@@ -20,10 +21,14 @@ public:
     // Opens and configures the device. On failure the device stays closed
     // and error() says why.
     bool open(const std::string &path);
+    // Puts back the terminal settings and exclusive mode open() changed (a
+    // port left raw surprises the next program), then closes.
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string &error() const { return error_; }
+    // The system's error number of the last failure (0 when none).
+    int errorCode() const { return errorCode_; }
 
     // Takes what has arrived, at most max bytes, without waiting. A hang-up
     // closes the device; the result is then 0.
@@ -40,10 +45,20 @@ public:
 
 private:
     void fail(const std::string &what);
+    void restore();
 
     int fd_ = -1;
     std::string error_;
+    int errorCode_ = 0;
+    termios saved_ {};
+    bool settingsChanged_ = false;
+    bool exclusiveSet_ = false;
 };
+
+// One line for the operator when a port cannot be opened, with the
+// system's reason; for a permission error, the hint to join the group that
+// owns the device.
+std::string portOpenFailureText(const std::string &path, int errorCode);
 
 // A self-pipe for waking a thread that sleeps in poll().
 class WakeupPipe {

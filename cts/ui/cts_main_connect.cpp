@@ -6,6 +6,7 @@
 #include "cts/ui/options_form.h"
 #include "link/kv_comm.h"
 #include "platform/cp1252.h"
+#include "platform/port_guard.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 
@@ -48,11 +49,18 @@ bool TCTSMainForm::CreateLink(const QString &devicePath)
 {
     ++LinkGeneration;
     int mode = SerialDebug != 0 ? (COMM_MODE_SERIAL | COMM_MODE_IO_LOG) : COMM_MODE_SERIAL;
-    try {
-        Comm = new KV_Comm(mode, devicePath, LinkReserved, LinkChannelFactory);
-    } catch (const E_GenericError &e) {
-        Comm = nullptr;
-        ShowNotConnected(QStringLiteral("COM Port connection failed with message '") + kv::fromCp1252(e.Message) +
+    // A stored pseudo-terminal may belong to a terminal window by now.
+    QString failure = kv::portRefusal(devicePath);
+    Comm = nullptr;
+    if (failure.isEmpty()) {
+        try {
+            Comm = new KV_Comm(mode, devicePath, LinkReserved, LinkChannelFactory);
+        } catch (const E_GenericError &e) {
+            failure = kv::fromCp1252(e.Message);
+        }
+    }
+    if (!Comm) {
+        ShowNotConnected(QStringLiteral("COM Port connection failed with message '") + failure +
                              QStringLiteral("'."),
                          QStringLiteral("Check connections, close other applications that might use the port "
                                         "or select another COM port."));

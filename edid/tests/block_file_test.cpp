@@ -2,10 +2,12 @@
 // the loader's limits and messages, and round trips of real EDIDs.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 #include "edid/ec_block_file.h"
 #include "edid/ec_collection.h"
@@ -230,10 +232,56 @@ TEST_F(BlockFiles, FileThatCannotBeOpenedIsReported)
 {
     EC_AddBlock(primary.get(), BaseBlock().data(), 128);
     EXPECT_FALSE(primary->LoadBlocks(Path("none.ecd")));
-    EXPECT_FALSE(primary->LoadBlocks(dir.path()));
-    EXPECT_EQ(rec.notes, (std::vector<Note>{Msg(ECN_MSG_FILE_ERROR, L"Failed to open file"),
-                                            Msg(ECN_MSG_FILE_ERROR, L"Failed to open file")}));
+    EXPECT_EQ(rec.notes, (std::vector<Note>{Msg(ECN_MSG_FILE_ERROR, L"Failed to open file")}));
     EXPECT_EQ(BlocksOf(primary.get()).size(), 1u);
+}
+
+// A device, a fifo or an endless stream is never read; a dump is read only
+// up to its size limit. Each refusal leaves the collection as it was.
+TEST_F(BlockFiles, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    EC_AddBlock(primary.get(), BaseBlock().data(), 128);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.ecd")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.ecd")));
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.bin")));
+    // Zero bytes are separators in a dump: one block, then filler up to a size.
+    auto dumpOfSize = [&](const QString &name, qint64 size) {
+        WriteFile(Path(name), QByteArray(kTwoBlockDump).left(QByteArray(kTwoBlockDump).indexOf(";1")));
+        ASSERT_TRUE(QFile::resize(Path(name), size));
+    };
+    dumpOfSize("full.ecd", EC_MAX_DUMP_FILE_BYTES);
+    dumpOfSize("big.ecd", EC_MAX_DUMP_FILE_BYTES + 1);
+
+    const std::wstring notRegular = L"Failed to open file - Not a regular file";
+    const struct {
+        QString path;
+        std::wstring note; // empty: loaded
+    } cases[] = {
+        {dir.path(), notRegular},
+        {"/dev/zero", notRegular},
+        {Path("pipe.ecd"), notRegular},
+        {Path("zero.ecd"), notRegular},
+        {Path("zero.bin"), notRegular},
+        {Path("big.ecd"), L"Failed to open file - File is larger than 4194304 bytes"},
+        {Path("full.ecd"), L""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        rec.notes.clear();
+        EXPECT_EQ(primary->LoadBlocks(c.path), c.note.empty());
+        if (c.note.empty()) {
+            EXPECT_TRUE(rec.notes.empty());
+        } else {
+            EXPECT_EQ(rec.notes, (std::vector<Note>{Msg(ECN_MSG_FILE_ERROR, c.note)}));
+        }
+        EXPECT_EQ(BlocksOf(primary.get()).size(), 1u);
+    }
+
+    std::vector<ECPrimary::FileProblem> boxes;
+    primary->FileProblemBox = [&](const ECPrimary::FileProblem &p) { boxes.push_back(p); };
+    primary->LoadBlocks(Path("pipe.ecd"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].boxText, L"Failed to open file '" + Path("pipe.ecd").toStdWString() + L"' - Not a regular file.");
 }
 
 TEST_F(BlockFiles, EditorGetsFileProblemsInsteadOfTheHost)

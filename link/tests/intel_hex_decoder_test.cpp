@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -183,12 +185,21 @@ TEST(IntelHexDecoder, ReadsFiles)
     IntelHexDecoder hex(folder / "fw.hex");
     EXPECT_EQ(Segments(hex), (std::vector<Segment>{{0x10000, {1, 2, 3, 4}}}));
 
+    // What a file dialog can reach besides firmware files: nothing is read
+    // from these, and the device or stream is never opened.
+    ASSERT_EQ(::mkfifo((folder / "pipe.hex").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.hex");
+    ASSERT_EQ(::truncate((folder / "fw.hex").c_str(), (16 << 20) + 1), 0); // sparse
     const struct {
         std::filesystem::path Path;
         const char *Message;
     } failures[] = {
         {folder / "missing.hex", "No such file or directory"},
-        {folder, "Is a directory"},
+        {folder, "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {folder / "pipe.hex", "Not a regular file"},
+        {folder / "zero.hex", "Not a regular file"},
+        {folder / "fw.hex", "File is larger than 16777216 bytes"},
     };
     for (const auto &f : failures) {
         try {

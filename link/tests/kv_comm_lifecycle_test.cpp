@@ -50,18 +50,34 @@ TEST(LinkLifecycle, ConstructionFailuresThrowTheirMessage)
     KV_Comm comm(COMM_MODE_SERIAL | 0x0500, pathOf(pty), 1280);
 }
 
-TEST(LinkLifecycle, PortThatWillNotOpenEndsRequestsInTheTimeOut)
+// One line says why at once; the requests still end in their time-outs.
+TEST(LinkLifecycle, PortThatWillNotOpenSaysWhyAndEndsRequestsInTheTimeOut)
 {
-    KV_Comm comm(COMM_MODE_SERIAL, "/nonexistent/ttyKV0", 1280);
-    MessageLog log;
-    comm.OnMessage = log.fn();
-    char version[3] = {};
-    Completions done;
-    comm.QueryFirmwareVersion(version, done.fn());
-    ASSERT_TRUE(done.wait());
-    pumpFor(50ms);
-    EXPECT_EQ(done.statuses, std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(log.lines, std::vector<std::string> {kWriteFailed});
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    kv::SerialDevice holder;
+    ASSERT_TRUE(holder.open(pty.path()));
+    const struct {
+        QString path;
+        std::string line;
+    } cases[] = {
+        {"/nonexistent/ttyKV0", "Cannot open COM port /nonexistent/ttyKV0: No such file or directory."},
+        {pathOf(pty), "Cannot open COM port " + pty.path() + ": it is in use by another program."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        KV_Comm comm(COMM_MODE_SERIAL, c.path, 1280);
+        MessageLog log;
+        comm.OnMessage = log.fn();
+        char version[3] = {};
+        Completions done;
+        comm.QueryFirmwareVersion(version, done.fn());
+        ASSERT_TRUE(done.wait());
+        pumpFor(50ms);
+        EXPECT_EQ(done.statuses, std::vector<int> {COMM_NO_RESPONSE});
+        EXPECT_EQ(log.lines, (std::vector<std::string> {c.line, kWriteFailed}));
+    }
+    EXPECT_TRUE(pty.receive(1, 100).empty());
 }
 
 TEST(LinkLifecycle, HangUpDuringAWaitEndsInTheTimeOutOnce)
@@ -91,7 +107,7 @@ TEST(LinkLifecycle, HangUpDuringAWaitEndsInTheTimeOutOnce)
 TEST(LinkLifecycle, PortResetFromACompletionReopensThePortWithANewLog)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    kvtest::EnvGuard dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     {
@@ -126,7 +142,6 @@ TEST(LinkLifecycle, PortResetFromACompletionReopensThePortWithANewLog)
     }
     QStringList logs = QDir(home.path() + "/Tarsenvale").entryList({"IO_LOG_*"}, QDir::Files);
     EXPECT_EQ(logs.size(), 2) << logs.join(",").toStdString();
-    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(LinkLifecycle, FailedPortResetLeavesAClosedPortNotADanglingOne)

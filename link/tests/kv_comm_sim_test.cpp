@@ -191,7 +191,7 @@ TEST_F(LinkWithInstrument, TextFramesShownOnlyWhenAskedAndNeverAsFormats)
 TEST_F(LinkWithInstrument, PortResetFromInsideACompletion)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    kvtest::EnvGuard dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
     connect(COMM_MODE_SERIAL | COMM_MODE_IO_LOG);
     unsigned opens = inst.clientOpenCount();
     inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence());
@@ -210,7 +210,6 @@ TEST_F(LinkWithInstrument, PortResetFromInsideACompletion)
     EXPECT_EQ(queryVersion(), kOk);
     comm.reset();
     EXPECT_EQ(QDir(home.path() + "/Tarsenvale").entryList({"IO_LOG_*"}, QDir::Files).size(), 2);
-    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(LinkWithInstrument, HangUpEndsInTheTimeOutAndLaterWritesFail)

@@ -1,6 +1,7 @@
 #include "link/userio.h"
 #include "link/system_ser_ports.h"
 #include "tests/pty_pair.h"
+#include "tests/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,10 +39,9 @@ std::vector<uint8_t> pattern(size_t n, size_t offset = 0)
 
 class DataHome {
 public:
-    DataHome() { qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit()); }
-    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
     QString logFolder() const { return dir.path() + "/Tarsenvale/"; }
     QTemporaryDir dir;
+    kvtest::EnvGuard guard {"XDG_DATA_HOME", dir.path().toLocal8Bit()};
 };
 } // namespace
 
@@ -179,22 +179,19 @@ TEST(USerIO, LogFolderThatCannotBeCreatedLeavesLoggingOff)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     // ...and no private folder under the temp folder either.
-    QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", "/dev/null/none");
+    kvtest::EnvGuard tmp("TMPDIR", "/dev/null/none");
     PtyPair pty;
     USerIO io(QString::fromStdString(pty.path()), true);
     EXPECT_TRUE(io.IsOpen());
     EXPECT_FALSE(io.LoggingActive()) << io.LogFileName();
     uint8_t b = 0x55;
     EXPECT_EQ(io.Write(&b, 1), 1);
-    qputenv("TMPDIR", oldTmp);
 }
 
 TEST(SystemSerPorts, ListsExtraPortsAndAnswersOutOfRange)
 {
-    qputenv("KORVANE_EXTRA_PORTS", "Simulated instrument=/dev/pts/77");
+    kvtest::EnvGuard extra("KORVANE_EXTRA_PORTS", "Simulated instrument=/dev/pts/77");
     SystemSerPorts ports;
-    qunsetenv("KORVANE_EXTRA_PORTS");
     int i = ports.IndexOfDevicePath(QStringLiteral("/DEV/PTS/77"));
     ASSERT_GE(i, 0);
     EXPECT_EQ(ports.GetDevicePath(i), "/dev/pts/77");
@@ -202,4 +199,20 @@ TEST(SystemSerPorts, ListsExtraPortsAndAnswersOutOfRange)
     EXPECT_EQ(ports.GetDevicePath(-1), "");
     EXPECT_EQ(ports.GetDevicePath(ports.Count()), "");
     EXPECT_EQ(ports.IndexOfDevicePath(QStringLiteral("/dev/none")), -1);
+}
+
+// Ports used to be stored by kernel name; the list now holds stable links.
+TEST(SystemSerPorts, AStoredKernelNameSelectsTheEntryOfItsLink)
+{
+    QTemporaryDir dir;
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const QString link = dir.filePath("usb-Korvane_Varnel_0042-if00-port0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(pty.path()), link));
+    kvtest::EnvGuard extra("KORVANE_EXTRA_PORTS", ("Spare=/dev/kv-none;Instrument=" + link).toUtf8());
+    SystemSerPorts ports;
+    int i = ports.IndexOfDevicePath(QString::fromStdString(pty.path()));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(ports.GetDevicePath(i), link);
+    EXPECT_EQ(ports.IndexOfDevicePath(link), i);
 }

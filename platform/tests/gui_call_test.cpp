@@ -60,7 +60,9 @@ TEST(GuiCallBridge, OwnerDestroyedInsideTheCallReleasesTheWorker)
         bridge->call([&] { bridge.reset(); }); // destroys its own bridge
         returned = true;
     });
-    pumpUntil([&] { return returned.load(); });
+    // Judged before the join: after it, returned would hold in any case (a
+    // worker that never returns hangs the join and the run's time-out says so).
+    EXPECT_TRUE(pumpUntil([&] { return returned.load(); }));
+    EXPECT_EQ(bridge, nullptr);
     worker.join();
-    EXPECT_TRUE(returned);
 }

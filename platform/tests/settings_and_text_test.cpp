@@ -2,6 +2,7 @@
 #include "platform/cp1252_wide.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
+#include "tests/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,17 +12,11 @@ namespace {
 
 class ConfigHome {
 public:
-    ConfigHome()
-    {
-        old_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
-    }
-    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", old_); }
     QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
-    QByteArray old_;
+    kvtest::EnvGuard guard_ {"XDG_CONFIG_HOME", dir_.path().toUtf8()};
 };
 
 TEST(IniSettings, ValuesSurviveANewInstanceInTheUsersConfigFolder)

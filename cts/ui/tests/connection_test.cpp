@@ -5,8 +5,10 @@
 #include "cts/ui/main_form_widgets.h"
 #include "link/userio.h"
 #include "sim/instrument.h"
+#include "tests/pty_pair.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -120,6 +122,10 @@ TEST_F(ConnectionTest, APortThatCannotBeOpenedEndsInTheFailedCheck)
     EXPECT_EQ(form->LB_NotConnected->text(),
               "Verify connections, COM port selection and update Firmware \"Tools->Firmware Update\".");
     EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+    // The reason comes first, before the failed writes.
+    ASSERT_GE(form->LB_StatusLines->count(), 1);
+    EXPECT_EQ(form->LB_StatusLines->item(0)->text(),
+              "Cannot open COM port /dev/kv-no-such-port: No such file or directory.");
 }
 
 TEST_F(ConnectionTest, ALinkThatCannotBeCreatedIsReportedAndCanBeTriedAgain)
@@ -139,6 +145,34 @@ TEST_F(ConnectionTest, ALinkThatCannotBeCreatedIsReportedAndCanBeTriedAgain)
     EXPECT_FALSE(form->BTN_TryConnection->isEnabled());
     EXPECT_EQ(form->Headline(), "Connecting ...");
     EXPECT_TRUE(WaitPages());
+}
+
+// A stored /dev/pts/N may by now be someone's terminal window.
+TEST_F(ConnectionTest, AnUnlistedPseudoTerminalIsNeitherOpenedNorWritten)
+{
+    PtyPair stranger;
+    ASSERT_TRUE(stranger.ok());
+    const QString path = QString::fromStdString(stranger.path());
+    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + PathOf(instrument)).toUtf8());
+    Store("Varnel_COM_Device", path);
+    Start();
+    EXPECT_EQ(form->Headline(),
+              "COM Port connection failed with message '" + path + " is not an offered serial port'.");
+    EXPECT_EQ(form->LB_NotConnected->text(), "Check connections, close other applications that might use the port "
+                                             "or select another COM port.");
+    EXPECT_EQ(form->Comm, nullptr);
+    EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
+    EXPECT_TRUE(stranger.receive(1, 500).empty());
+    EXPECT_FALSE(AskedVersion());
+}
+
+TEST_F(ConnectionTest, AListedPseudoTerminalOpensAlsoThroughAListedLink)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("instrument");
+    ASSERT_TRUE(QFile::link(PathOf(instrument), link));
+    StartOn(link);
+    EXPECT_TRUE(WaitPages()) << form->Headline().toStdString();
 }
 
 TEST_F(ConnectionTest, DisconnectDuringAPendingRequestEndsTheSequence)
