@@ -108,16 +108,20 @@ void ECPrimary::EditorCall(const std::function<void()> &handler)
         Editor->DeleteLater([this] { delete this; });
 }
 
-void ECPrimary::BeginTreeUpdate()
+void ECPrimary::InTreeUpdate(const std::function<void()> &change)
 {
-    if (Editor)
-        Editor->BeginTreeUpdate();
-}
-
-void ECPrimary::EndTreeUpdate()
-{
-    if (Editor)
+    if (!Editor) {
+        change();
+        return;
+    }
+    Editor->BeginTreeUpdate();
+    try {
+        change();
+    } catch (...) {
         Editor->EndTreeUpdate();
+        throw;
+    }
+    Editor->EndTreeUpdate();
 }
 
 bool ECPrimary::AttachToWindow(QWidget *host)
@@ -141,15 +145,8 @@ int ECPrimary::AddBlock(const uint8_t *bytes, int length)
     if (!bytes || length <= 0 || Busy())
         return -1;
     ECBusyScope busy(*this);
-    BeginTreeUpdate();
     int index = -1;
-    try {
-        index = Collection->AddBlock(bytes, static_cast<unsigned>(length));
-    } catch (...) {
-        EndTreeUpdate();
-        throw;
-    }
-    EndTreeUpdate();
+    InTreeUpdate([&] { index = Collection->AddBlock(bytes, static_cast<unsigned>(length)); });
     return index;
 }
 
@@ -158,14 +155,7 @@ bool ECPrimary::ClearBlocks()
     if (Busy())
         return false;
     ECBusyScope busy(*this);
-    BeginTreeUpdate();
-    try {
-        Collection->Clear();
-    } catch (...) {
-        EndTreeUpdate();
-        throw;
-    }
-    EndTreeUpdate();
+    InTreeUpdate([this] { Collection->Clear(); });
     return true;
 }
 
@@ -244,17 +234,12 @@ bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits)
         Report({ECN_MSG_FILE_ERROR, text, text});
         return false;
     }
-    BeginTreeUpdate();
-    try {
+    InTreeUpdate([&] {
         Collection->Clear();
         // Refused pieces (all zero, not recognised) are skipped silently.
         for (int offset = 0; offset < digits / 2; offset += 128)
             Collection->AddBlock(blocks + offset, 128);
-    } catch (...) {
-        EndTreeUpdate();
-        throw;
-    }
-    EndTreeUpdate();
+    });
     return true;
 }
 

@@ -94,8 +94,9 @@ private:
     void Notify(int code, int arg, const wchar_t *text);
     bool LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits, bool *tooLarge);
     bool ApplyLoaded(const uint8_t *blocks, int digits);
-    void BeginTreeUpdate();
-    void EndTreeUpdate();
+    // Runs change with the editor's tree suspended; the editor then shows its
+    // selected node again.
+    void InTreeUpdate(const std::function<void()> &change);
 
     // Runs an editor button's handler; a delete asked for inside it follows
     // once the click has returned to the event loop.

@@ -208,6 +208,10 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
             Guarded(OnReadEDID);
     });
     connect(BTN_Close, &QPushButton::clicked, this, [this] { BTN_CloseClick(); });
+    connect(BTN_ShowHex, &QPushButton::toggled, this, [this](bool on) {
+        PNL_Hex->setVisible(on);
+        RefreshHexView();
+    });
 
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });

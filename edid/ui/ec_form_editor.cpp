@@ -94,3 +94,8 @@ void ECInstallEditorFactory(kv::Prompter &prompter)
 {
     ECSetEditorFactory([&prompter] { return std::make_unique<ECFormEditor>(prompter); });
 }
+
+TECForm *ECFormEditor::Form() const
+{
+    return form_.data();
+}

@@ -35,7 +35,7 @@ public:
     void DeleteLater(std::function<void()> deleter) override;
 
     // Null once a host has deleted it.
-    TECForm *Form() const { return form_; }
+    TECForm *Form() const;
 
 private:
     kv::Prompter &prompter_;
