@@ -8,7 +8,7 @@ namespace {
 // callback has returned.
 void FinishCall(ECPrimary *handle)
 {
-    if (handle->DeletePending() && !handle->Busy())
+    if (handle->DeletePending() && !handle->Busy() && !handle->InEditorCall())
         delete handle;
 }
 
@@ -27,7 +27,7 @@ void EC_Delete(ECPrimary *handle)
 {
     if (!handle)
         return;
-    if (handle->Busy()) {
+    if (handle->Busy() || handle->InEditorCall()) {
         handle->RequestDelete();
         return;
     }
@@ -80,4 +80,36 @@ void EC_SetCallback(ECPrimary *handle, void *user, ECNotifyCallback fn)
 {
     if (handle)
         handle->SetCallback(user, fn);
+}
+
+bool EC_AttachToWindow(ECPrimary *handle, QWidget *host)
+{
+    if (!handle)
+        return false;
+    try {
+        return handle->AttachToWindow(host);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool EC_SetOptions(ECPrimary *handle, unsigned flags)
+{
+    if (!handle)
+        return false;
+    try {
+        return handle->SetOptions(flags);
+    } catch (...) {
+        return false;
+    }
+}
+
+void EC_Resize(ECPrimary *handle)
+{
+    if (!handle)
+        return;
+    try {
+        handle->Resize();
+    } catch (...) {
+    }
 }

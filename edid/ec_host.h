@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class ECPrimary;
+class QWidget;
 
 // void callback(user, code, arg, text)
 using ECNotifyCallback = void (*)(void *user, int code, int arg, const wchar_t *text);
@@ -42,3 +43,14 @@ int EC_AddBlock(ECPrimary *handle, const uint8_t *bytes, int length);
 int EC_GetBlock(ECPrimary *handle, int index, uint8_t *buffer, int size);
 // fn may be null: the host then gets no notifications.
 void EC_SetCallback(ECPrimary *handle, void *user, ECNotifyCallback fn);
+
+// Embeds the editor in host as a frameless child filling it; false for a
+// null handle or host, a headless instance, or an editor shown as a window
+// of its own. Attaching again moves the editor.
+bool EC_AttachToWindow(ECPrimary *handle, QWidget *host);
+// Shows or hides the Write EDID (bit 0) and Read EDID (bit 1) buttons and
+// the window (EC_OPT_SHOW, EC_OPT_HIDE); false for a null handle or a
+// headless instance.
+bool EC_SetOptions(ECPrimary *handle, unsigned flags);
+// Fits the embedded editor to its host again.
+void EC_Resize(ECPrimary *handle);

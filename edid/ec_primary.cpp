@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "edid/ec_collection.h"
+#include "edid/ec_editor.h"
 #include "platform/bounded_file.h"
 #include "platform/c_format.h"
 
@@ -67,16 +68,77 @@ constexpr qint64 kReadChunk = 64 * 1024;
 
 ECPrimary::ECPrimary(int mode, const ECCodecRegistry *registry)
 {
-    // Only a headless collection exists so far; an editor request gets one
-    // too, with Editor left null.
-    (void)mode;
-    Collection = new ECCollection(
-        [this](int level, const std::wstring &text) { ForwardMessage(level, text); }, registry);
+    auto forward = [this](int level, const std::wstring &text) { ForwardMessage(level, text); };
+    // Without an installed editor factory an editor request gets a headless instance.
+    if (static_cast<unsigned>(mode) & EC_MODE_EDITOR)
+        Editor = ECCreateEditor();
+    if (!Editor) {
+        Collection = new ECCollection(forward, registry);
+        return;
+    }
+    Collection = new ECCollection(Editor->TreeView(), Editor->ChangeDialog(), forward, Editor->LogView(),
+                                  registry);
+    Editor->SetCollection(Collection);
+    Editor->OnLoadBlocks = [this](const QString &name) { EditorCall([&] { LoadBlocks(name); }); };
+    Editor->OnSaveBlocks = [this](const QString &name) { EditorCall([&] { SaveBlocks(name); }); };
+    Editor->OnWriteEDID = [this] { EditorCall([this] { WriteEdidPressed(); }); };
+    Editor->OnReadEDID = [this] { EditorCall([this] { ReadEdidPressed(); }); };
+    FileProblemBox = [this](const FileProblem &p) { Editor->ShowFileProblem(p.severity, p.boxText); };
 }
 
 ECPrimary::~ECPrimary()
 {
+    // Tree events caused by deleting the nodes must find no collection.
+    if (Editor)
+        Editor->SetCollection(nullptr);
     delete Collection;
+    Editor.reset();
+}
+
+void ECPrimary::EditorCall(const std::function<void()> &handler)
+{
+    ++editorCalls_;
+    try {
+        handler();
+    } catch (...) {
+        --editorCalls_;
+        throw;
+    }
+    --editorCalls_;
+    if (deletePending_ && !Busy() && editorCalls_ == 0)
+        Editor->DeleteLater([this] { delete this; });
+}
+
+void ECPrimary::InTreeUpdate(const std::function<void()> &change)
+{
+    if (!Editor) {
+        change();
+        return;
+    }
+    Editor->BeginTreeUpdate();
+    try {
+        change();
+    } catch (...) {
+        Editor->EndTreeUpdate();
+        throw;
+    }
+    Editor->EndTreeUpdate();
+}
+
+bool ECPrimary::AttachToWindow(QWidget *host)
+{
+    return Editor && host && Editor->AttachToWindow(host);
+}
+
+bool ECPrimary::SetOptions(unsigned flags)
+{
+    return Editor && Editor->SetOptions(flags);
+}
+
+void ECPrimary::Resize()
+{
+    if (Editor)
+        Editor->FitToHost();
 }
 
 int ECPrimary::AddBlock(const uint8_t *bytes, int length)
@@ -84,7 +146,9 @@ int ECPrimary::AddBlock(const uint8_t *bytes, int length)
     if (!bytes || length <= 0 || Busy())
         return -1;
     ECBusyScope busy(*this);
-    return Collection->AddBlock(bytes, static_cast<unsigned>(length));
+    int index = -1;
+    InTreeUpdate([&] { index = Collection->AddBlock(bytes, static_cast<unsigned>(length)); });
+    return index;
 }
 
 bool ECPrimary::ClearBlocks()
@@ -92,7 +156,7 @@ bool ECPrimary::ClearBlocks()
     if (Busy())
         return false;
     ECBusyScope busy(*this);
-    Collection->Clear();
+    InTreeUpdate([this] { Collection->Clear(); });
     return true;
 }
 
@@ -183,10 +247,12 @@ bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits, const QString &fi
         Report({ECN_MSG_FILE_ERROR, text, text});
         return false;
     }
-    Collection->Clear();
-    // Refused pieces (all zero) are skipped silently.
-    for (int offset = 0; offset < digits / 2; offset += 128)
-        Collection->AddBlock(blocks + offset, 128);
+    InTreeUpdate([&] {
+        Collection->Clear();
+        // Refused pieces (all zero) are skipped silently.
+        for (int offset = 0; offset < digits / 2; offset += 128)
+            Collection->AddBlock(blocks + offset, 128);
+    });
     return true;
 }
 

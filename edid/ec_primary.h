@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "edid/ec_block_file.h"
@@ -18,7 +19,8 @@
 class ECCollection;
 class ECCodecRegistry;
 class QFileDevice;
-class TECForm;
+class ECEditor;
+class QWidget;
 
 class ECPrimary {
 public:
@@ -49,6 +51,11 @@ public:
     // stays intact until the new one is complete. False when reported.
     bool SaveBlocks(const QString &fileName);
 
+    // Forwarded to the editor; false or nothing when headless.
+    bool AttachToWindow(QWidget *host);
+    bool SetOptions(unsigned flags);
+    void Resize();
+
     // The editor's Write EDID and Read EDID buttons.
     void WriteEdidPressed();
     void ReadEdidPressed();
@@ -71,8 +78,11 @@ public:
     bool Busy() const { return busy_ > 0; }
     void RequestDelete() { deletePending_ = true; }
     bool DeletePending() const { return deletePending_; }
+    // True while an editor button's handler runs: a delete asked for
+    // meanwhile waits until the click is over, but the collection may change.
+    bool InEditorCall() const { return editorCalls_ > 0; }
 
-    TECForm *Editor = nullptr; // null: headless
+    std::unique_ptr<ECEditor> Editor; // null: headless
     ECCollection *Collection = nullptr;
     void *HostUser = nullptr;
     ECNotifyCallback HostCallback = nullptr;
@@ -86,7 +96,15 @@ private:
     // Replaces the collection with the loaded blocks; a load without any
     // block is reported (naming fileName when given) and changes nothing.
     bool ApplyLoaded(const uint8_t *blocks, int digits, const QString &fileName);
+    // Runs change with the editor's tree suspended; the editor then shows its
+    // selected node again.
+    void InTreeUpdate(const std::function<void()> &change);
+
+    // Runs an editor button's handler; a delete asked for inside it follows
+    // once the click has returned to the event loop.
+    void EditorCall(const std::function<void()> &handler);
 
     int busy_ = 0;
+    int editorCalls_ = 0;
     bool deletePending_ = false;
 };

@@ -62,6 +62,14 @@ QString ScriptedPrompter::saveFileName(const QString &title, const QString &dir,
     return path;
 }
 
+QString ScriptedPrompter::saveFileNameBySuffix(const QString &title, const QString &dir, const QString &filter,
+                                               const QStringList &suffixes)
+{
+    QString path = nextFileName();
+    records_.push_back({PromptKind::SaveFile, title, dir, 0, filter, 0, path, suffixes});
+    return path;
+}
+
 std::vector<ScriptedPrompter::Record> ScriptedPrompter::recordsOf(PromptKind kind) const
 {
     std::vector<Record> out;

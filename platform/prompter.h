@@ -3,6 +3,7 @@
 // Prompter, so that tests can script the answers and nothing blocks when
 // no one is there to click.
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
     virtual QString saveFileName(const QString &title, const QString &dir, const QString &filter,
                                  const QString &defaultSuffix = QString()) = 0;
 
+    // A save dialog whose default suffix follows the chosen filter:
+    // suffixes[i] for filter i, none past the list's end.
+    virtual QString saveFileNameBySuffix(const QString &title, const QString &dir, const QString &filter,
+                                         const QStringList &suffixes)
+    {
+        return saveFileName(title, dir, filter, suffixes.value(0));
+    }
+
     void info(const QString &text, const QString &title = QString()) { message(PromptKind::Info, title, text, PB_Ok); }
     void warning(const QString &text, const QString &title = QString()) { message(PromptKind::Warning, title, text, PB_Ok); }
     void error(const QString &text, const QString &title = QString()) { message(PromptKind::Error, title, text, PB_Ok); }
@@ -61,6 +70,7 @@ public:
         QString filter; // file dialogs only
         int answer;     // the button given, 0 for file dialogs
         QString path;   // the file name given, empty otherwise
+        QStringList suffixes = {}; // save dialogs: default suffix per filter
     };
 
     void queueAnswer(int button) { answers_.push_back(button); }
@@ -70,6 +80,8 @@ public:
     QString openFileName(const QString &title, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &dir, const QString &filter,
                          const QString &defaultSuffix = QString()) override;
+    QString saveFileNameBySuffix(const QString &title, const QString &dir, const QString &filter,
+                                 const QStringList &suffixes) override;
 
     const std::vector<Record> &records() const { return records_; }
     // The prompts of one kind, in order.

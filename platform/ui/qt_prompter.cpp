@@ -69,4 +69,20 @@ QString QtPrompter::saveFileName(const QString &title, const QString &dir, const
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtPrompter::saveFileNameBySuffix(const QString &title, const QString &dir, const QString &filter,
+                                         const QStringList &suffixes)
+{
+    QFileDialog dialog(parentWidget(), title, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffixes.value(0));
+    const QStringList filters = filter.split(";;");
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &chosen) {
+        dialog.setDefaultSuffix(suffixes.value(static_cast<int>(filters.indexOf(chosen))));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace kv

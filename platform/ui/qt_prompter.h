@@ -17,6 +17,8 @@ public:
     QString openFileName(const QString &title, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &dir, const QString &filter,
                          const QString &defaultSuffix = QString()) override;
+    QString saveFileNameBySuffix(const QString &title, const QString &dir, const QString &filter,
+                                 const QStringList &suffixes) override;
 
 private:
     QWidget *parentWidget() const;

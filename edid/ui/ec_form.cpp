@@ -1,0 +1,713 @@
+#include "edid/ui/ec_form.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+#include "edid/ec_editor.h"
+
+#include "edid/ec_collection.h"
+#include "edid/ec_entry.h"
+#include "edid/ec_text.h"
+#include "edid/ui/ec_list_log_view.h"
+#include "edid/ui/ec_qmenu.h"
+#include "edid/ui/ec_tree_widget_view.h"
+#include "platform/prompter.h"
+
+namespace {
+
+constexpr int kBottomHeight = 35;
+constexpr int kMinTreeWidth = 100;
+constexpr int kMinLogPanel = 90;
+
+QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+template <typename W> W *Named(W *w, const char *name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+bool SameInput(const ECInput &a, const ECInput &b)
+{
+    return a.Text == b.Text && a.Index == b.Index && a.Checked == b.Checked;
+}
+
+} // namespace
+
+TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), prompter_(prompter)
+{
+    setObjectName("ECForm");
+    setWindowTitle("Korvane EDID Codec");
+    resize(740, 611);
+
+    Label1 = Named(new QLabel("E-EDID Encoder / Decoder", this), "Label1");
+    QFont big = Label1->font();
+    big.setBold(true);
+    Label1->setFont(big);
+
+    Splitter1 = Named(new QSplitter(Qt::Horizontal), "Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    LV_EDID_tree = Named(new QTreeWidget, "LV_EDID_tree");
+    LV_EDID_tree->setHeaderHidden(true);
+    LV_EDID_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LV_EDID_tree->setMinimumWidth(kMinTreeWidth);
+    Splitter1->addWidget(LV_EDID_tree);
+
+    auto *right = rightSide_ = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 0, 0, 0);
+
+    PNL_RW_Access = Named(new QWidget, "PNL_RW_Access");
+    auto *rw = new QVBoxLayout(PNL_RW_Access);
+    rw->setContentsMargins(0, 0, 0, 0);
+    LB_ValueName = Named(new QLabel, "LB_ValueName");
+    LB_ValueName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LB_ValueName->setFont(big);
+    LB_CurrentVal = Named(new QLabel, "LB_CurrentVal");
+    LB_CurrentVal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LB_CurrentVal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PNL_Editors = Named(new QWidget, "PNL_Editors");
+    auto *ed = new QVBoxLayout(PNL_Editors);
+    ed->setContentsMargins(0, 0, 0, 0);
+    LB_NewValueDetails = Named(new QLabel("New Value:"), "LB_NewValueDetails");
+    PNL_NumericValue = Named(new QWidget, "PNL_NumericValue");
+    auto *num = new QHBoxLayout(PNL_NumericValue);
+    num->setContentsMargins(0, 0, 0, 0);
+    ED_Numeric = Named(new QLineEdit("0"), "ED_Numeric");
+    num->addWidget(ED_Numeric);
+    CB_Selection = Named(new QComboBox, "CB_Selection");
+    CH_Bit = Named(new QCheckBox, "CH_Bit");
+    ED_General = Named(new QLineEdit, "ED_General");
+    for (QWidget *w : {static_cast<QWidget *>(LB_NewValueDetails), PNL_NumericValue,
+                       static_cast<QWidget *>(CB_Selection), static_cast<QWidget *>(CH_Bit),
+                       static_cast<QWidget *>(ED_General)})
+        ed->addWidget(w);
+    PNL_SetPanel = Named(new QWidget, "PNL_SetPanel");
+    auto *setRow = new QHBoxLayout(PNL_SetPanel);
+    setRow->setContentsMargins(0, 0, 0, 0);
+    BTN_SetValue = NewButton("BTN_SetValue", "Set", PNL_SetPanel);
+    BTN_QuickSetup = NewButton("BTN_QuickSetup", "Quick Config", PNL_SetPanel);
+    BTN_QuickSetup->hide();
+    setRow->addWidget(BTN_SetValue);
+    setRow->addWidget(BTN_QuickSetup);
+    setRow->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(LB_ValueName), static_cast<QWidget *>(LB_CurrentVal),
+                       PNL_Editors, PNL_SetPanel})
+        rw->addWidget(w);
+
+    PNL_R_Access = Named(new QWidget, "PNL_R_Access");
+    auto *ra = new QVBoxLayout(PNL_R_Access);
+    ra->setContentsMargins(0, 0, 0, 0);
+    LB_ValueDetails = Named(new QLabel, "LB_ValueDetails");
+    LB_ValueDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LB_ValueDetails->setFont(big);
+    VLE_ValueList = Named(new QTableWidget(0, 2), "VLE_ValueList");
+    VLE_ValueList->setHorizontalHeaderLabels({"Key", "Value"});
+    VLE_ValueList->setColumnWidth(0, 231);
+    VLE_ValueList->setColumnWidth(1, 230);
+    VLE_ValueList->horizontalHeader()->setStretchLastSection(true);
+    VLE_ValueList->verticalHeader()->hide();
+    VLE_ValueList->verticalHeader()->setDefaultSectionSize(VLE_ValueList->fontMetrics().height() + 6);
+    VLE_ValueList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VLE_ValueList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ra->addWidget(LB_ValueDetails);
+    ra->addWidget(VLE_ValueList);
+
+    PNL_Hex = Named(new QWidget, "PNL_Hex");
+    auto *hex = new QVBoxLayout(PNL_Hex);
+    hex->setContentsMargins(0, 0, 0, 0);
+    SB_Container = Named(new QScrollArea, "SB_Container");
+    SB_Container->setWidgetResizable(false);
+    hex->addWidget(SB_Container);
+
+    rightLayout->addWidget(PNL_RW_Access);
+    rightLayout->addWidget(PNL_R_Access, 10);
+    rightLayout->addStretch(1);
+    rightLayout->addWidget(PNL_Hex, 10);
+    Splitter1->addWidget(right);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({251, 489});
+
+    PNL_Bottom = Named(new QWidget, "PNL_Bottom");
+    auto *bottom = new QVBoxLayout(PNL_Bottom);
+    bottom->setContentsMargins(0, 4, 0, 0);
+    auto *row = new QHBoxLayout;
+    BTN_LoadBlocks = NewButton("BTN_LoadBlocks", "Load", PNL_Bottom);
+    BTN_SaveBlocks = NewButton("BTN_SaveBlocks", "Save", PNL_Bottom);
+    BTN_ShowHex = NewButton("BTN_ShowHex", "Show Hex", PNL_Bottom);
+    BTN_ShowHex->setCheckable(true);
+    BTN_ShowLog = NewButton("BTN_ShowLog", "Show Log", PNL_Bottom);
+    BTN_ShowLog->setCheckable(true);
+    Bevel1 = Named(new QFrame(PNL_Bottom), "Bevel1");
+    Bevel1->setFrameShape(QFrame::VLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    BTN_WriteEDID = NewButton("BTN_WriteEDID", "Write EDID", PNL_Bottom);
+    BTN_ReadEDID = NewButton("BTN_ReadEDID", "Read EDID", PNL_Bottom);
+    BTN_Close = NewButton("BTN_Close", "Close", PNL_Bottom);
+    for (QWidget *w : {static_cast<QWidget *>(BTN_LoadBlocks), static_cast<QWidget *>(BTN_SaveBlocks),
+                       static_cast<QWidget *>(BTN_ShowHex), static_cast<QWidget *>(BTN_ShowLog),
+                       static_cast<QWidget *>(Bevel1), static_cast<QWidget *>(BTN_WriteEDID),
+                       static_cast<QWidget *>(BTN_ReadEDID)})
+        row->addWidget(w);
+    row->addStretch(1);
+    row->addWidget(BTN_Close);
+    Bevel1->hide();
+    BTN_WriteEDID->hide();
+    BTN_ReadEDID->hide();
+    LB_Log = Named(new QListWidget, "LB_Log");
+    LB_Log->hide();
+    bottom->addLayout(row);
+    bottom->addWidget(LB_Log, 1);
+    PNL_Bottom->setFixedHeight(kBottomHeight);
+
+    Splitter2 = Named(new QSplitter(Qt::Vertical), "Splitter2");
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->addWidget(Splitter1);
+    Splitter2->addWidget(PNL_Bottom);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 0);
+    Splitter2->handle(1)->setEnabled(false);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(Label1);
+    outer->addWidget(Splitter2, 1);
+
+    PNL_RW_Access->hide();
+    PNL_R_Access->hide();
+    PNL_Hex->hide();
+
+    QuickSetup = Named(new QMenu(this), "QuickSetup");
+    quickMenu_ = std::make_unique<ECQMenu>(QuickSetup);
+    connect(QuickSetup, &QMenu::aboutToShow, this, [this] { QuickSetupPopup(); });
+    LV_EDID_tree->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(LV_EDID_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { QuickSetup->popup(LV_EDID_tree->viewport()->mapToGlobal(at)); });
+    connect(BTN_QuickSetup, &QPushButton::clicked, this, [this] { BTN_QuickSetupClick(); });
+    connect(BTN_LoadBlocks, &QPushButton::clicked, this, [this] { BTN_LoadBlocksClick(); });
+    connect(BTN_SaveBlocks, &QPushButton::clicked, this, [this] { BTN_SaveBlocksClick(); });
+    connect(BTN_WriteEDID, &QPushButton::clicked, this, [this] {
+        if (OnWriteEDID)
+            Guarded(OnWriteEDID);
+    });
+    connect(BTN_ReadEDID, &QPushButton::clicked, this, [this] {
+        if (OnReadEDID)
+            Guarded(OnReadEDID);
+    });
+    connect(BTN_Close, &QPushButton::clicked, this, [this] { BTN_CloseClick(); });
+    connect(BTN_ShowHex, &QPushButton::toggled, this, [this](bool on) {
+        PNL_Hex->setVisible(on);
+        RefreshHexView();
+    });
+
+    connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
+    connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
+    connect(BTN_ShowLog, &QPushButton::toggled, this, [this](bool on) { BTN_ShowLogClick(on); });
+    for (QWidget *w : {static_cast<QWidget *>(ED_Numeric), static_cast<QWidget *>(ED_General),
+                       static_cast<QWidget *>(CB_Selection)})
+        w->installEventFilter(this);
+}
+
+TECForm::~TECForm()
+{
+    destroying_ = true;
+    Collection = nullptr;
+    if (HostWindow)
+        HostWindow->removeEventFilter(this);
+}
+
+std::unique_ptr<ECTreeWidgetView> TECForm::NewTreeView()
+{
+    auto view = std::make_unique<ECTreeWidgetView>(LV_EDID_tree);
+    QPointer<TECForm> self(this);
+    view->OnItemDeleting = [self](QTreeWidgetItem *item) {
+        if (self)
+            self->ItemDeleting(item);
+    };
+    return view;
+}
+
+std::unique_ptr<ECListLogView> TECForm::NewLogView()
+{
+    return std::make_unique<ECListLogView>(LB_Log);
+}
+
+void TECForm::SetCollection(ECCollection *collection)
+{
+    Collection = collection;
+    if (!collection) {
+        shownItem_ = nullptr;
+        HideEditors();
+    }
+}
+
+void TECForm::ItemDeleting(QTreeWidgetItem *item)
+{
+    if (item == shownItem_) {
+        shownItem_ = nullptr;
+        HideEditors();
+    }
+}
+
+void TECForm::BeginTreeUpdate()
+{
+    if (treeUpdates_++ == 0) {
+        LV_EDID_tree->setUpdatesEnabled(false);
+        LV_EDID_tree->blockSignals(true);
+    }
+}
+
+void TECForm::ResumeTree()
+{
+    if (treeUpdates_ > 0 && --treeUpdates_ == 0) {
+        LV_EDID_tree->blockSignals(false);
+        LV_EDID_tree->setUpdatesEnabled(true);
+    }
+}
+
+void TECForm::EndTreeUpdate()
+{
+    ResumeTree();
+    if (treeUpdates_ > 0)
+        return;
+    Guarded([this] { ShowSelected(); });
+    RefreshHexView();
+}
+
+void TECForm::EditTree(const std::function<void()> &edit)
+{
+    BeginTreeUpdate();
+    try {
+        edit();
+    } catch (...) {
+        ResumeTree();
+        ShowSelected();
+        throw;
+    }
+    ResumeTree();
+    ShowSelected();
+}
+
+void TECForm::ShowSelected()
+{
+    if (!Active())
+        return;
+    // Names may have changed with the values behind them.
+    ECTreeWidgetView::RefreshCaptions(LV_EDID_tree);
+    if (ECEntry *node = SelectedNode())
+        ShowNodeDetails(node);
+    else
+        HideEditors();
+}
+
+ECEntry *TECForm::SelectedNode() const
+{
+    return ECTreeWidgetView::NodeOf(LV_EDID_tree->currentItem());
+}
+
+void TECForm::Guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        prompter_.error(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        prompter_.error("Unexpected error");
+    }
+}
+
+void TECForm::LV_EDID_treeChange(QTreeWidgetItem *item)
+{
+    if (!Active())
+        return;
+    ECEntry *node = ECTreeWidgetView::NodeOf(item);
+    if (!node) {
+        shownItem_ = nullptr;
+        HideEditors();
+        return;
+    }
+    Guarded([&] { ShowNodeDetails(node); });
+}
+
+void TECForm::HideEditors()
+{
+    for (QWidget *w : {PNL_RW_Access, PNL_NumericValue, PNL_SetPanel, static_cast<QWidget *>(ED_General),
+                       static_cast<QWidget *>(CH_Bit), static_cast<QWidget *>(CB_Selection), PNL_R_Access,
+                       PNL_Editors})
+        w->hide();
+}
+
+void TECForm::ShowTitle(ECEntry *node)
+{
+    std::wstring path = node->GetPath();
+    const QFontMetrics metrics(LB_ValueName->font());
+    // The label may be hidden with a stale width; the right side is not.
+    const int room = std::max(1, rightSide_->contentsRect().width());
+    auto title = [](const std::wstring &p) { return QString::fromStdWString(L"Details of \"" + p + L"\""); };
+    QString text = title(path);
+    bool cut = false;
+    while (metrics.horizontalAdvance(text) > room) {
+        const size_t slash = path.find(L'/');
+        if (slash == std::wstring::npos)
+            break;
+        path.erase(0, slash + 1);
+        cut = true;
+        text = title(L"..." + path);
+    }
+    (void)cut;
+    LB_ValueName->setText(text);
+    LB_ValueDetails->setText(text);
+}
+
+void TECForm::FillValueList(const std::wstring &lines)
+{
+    const auto rows = ECSplitLines(lines);
+    VLE_ValueList->setRowCount(0);
+    VLE_ValueList->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const std::wstring &line = rows[r];
+        std::wstring key = line, value;
+        const size_t eq = line.find(L'=');
+        if (line == L" = ") {
+            key.clear();
+        } else if (eq != std::wstring::npos) {
+            key = line.substr(0, eq);
+            value = line.substr(eq + 1);
+        }
+        VLE_ValueList->setItem(r, 0, new QTableWidgetItem(QString::fromStdWString(key)));
+        VLE_ValueList->setItem(r, 1, new QTableWidgetItem(QString::fromStdWString(value)));
+    }
+}
+
+void TECForm::ShowNodeDetails(ECEntry *node)
+{
+    if (!Active() || !node)
+        return;
+    const int flags = node->GetFlags();
+    const int kind = flags & ECT_KIND_MASK;
+    const bool readOnly = flags & ECT_READ_ONLY;
+    const bool showChildren = flags & ECT_SHOW_CHILDREN;
+    shownItem_ = static_cast<QTreeWidgetItem *>(node->TreeItem);
+    shownKind_ = kind;
+
+    if (flags & ECT_QUICK_CONFIG) {
+        BTN_QuickSetup->show();
+        if (node->QuickConfig)
+            node->QuickConfig(quickMenu_.get(), node, [self = QPointer<TECForm>(this)](ECEntry *picked) {
+                if (self)
+                    self->QuickConfigPicked(picked);
+            });
+        LV_EDID_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    } else {
+        BTN_QuickSetup->hide();
+        LV_EDID_tree->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    HideEditors();
+    ShowTitle(node);
+    LB_NewValueDetails->setText(node->GetHint().empty()
+                                    ? QString("New Value:")
+                                    : QString::fromStdWString(L"New Value (" + node->GetHint() + L"):"));
+
+    auto current = [this](const std::wstring &text) {
+        LB_CurrentVal->setText(QString::fromStdWString(L"Current Value = " + text));
+    };
+    const bool editable = kind != ECT_GROUP && kind != ECT_ACTION && kind != ECT_COMMAND;
+    const bool withPanel = (kind >= ECT_INT && kind <= ECT_LIST_TEXT && kind != ECT_GROUP) ||
+                           kind == ECT_COMMAND;
+    BTN_SetValue->setText(kind == ECT_ACTION ? "Re-calculate" : "Set");
+
+    switch (kind) {
+    case ECT_INT:
+        ED_Numeric->setText(QString::fromStdWString(node->GetValue().Text));
+        PNL_NumericValue->show();
+        current(node->FormatInt());
+        break;
+    case ECT_HEX:
+        ED_Numeric->setText(QString::fromStdWString(node->FormatInt()));
+        PNL_NumericValue->show();
+        current(node->FormatInt());
+        break;
+    case ECT_FLOAT:
+        ED_General->setText(QString::fromStdWString(node->FormatReal()));
+        ED_General->show();
+        current(node->FormatReal());
+        break;
+    case ECT_TEXT:
+        ED_General->setText(QString::fromStdWString(node->GetValue().Text));
+        ED_General->show();
+        current(node->FormatChoice());
+        break;
+    case ECT_BIT:
+        CH_Bit->setChecked(node->GetValue().IsTrue());
+        CH_Bit->setText(QString::fromStdWString(node->GetName() + node->GetFormat()));
+        CH_Bit->show();
+        current(node->FormatBit());
+        break;
+    case ECT_LIST:
+    case ECT_LIST_TEXT: {
+        const ECVariant value = node->GetValue();
+        {
+            const QSignalBlocker block(CB_Selection);
+            CB_Selection->clear();
+            for (const auto &line : ECSplitLines(node->GetFormat()))
+                CB_Selection->addItem(QString::fromStdWString(line));
+            const int choice = ECShownChoice(node);
+            CB_Selection->setCurrentIndex(choice >= 0 && choice < CB_Selection->count() ? choice : -1);
+        }
+        CB_Selection->show();
+        if (CB_Selection->currentIndex() < 0)
+            current(L"[INVALID] " + value.Text);
+        else
+            current(node->FormatChoice());
+        break;
+    }
+    case ECT_GROUP:
+        FillValueList(node->GetValue().Text);
+        PNL_R_Access->show();
+        break;
+    case ECT_ACTION:
+    case ECT_COMMAND:
+        current(node->GetValue().Text);
+        break;
+    default:
+        break;
+    }
+    if (withPanel) {
+        PNL_RW_Access->show();
+        if (!readOnly) {
+            PNL_SetPanel->show();
+            if (editable)
+                PNL_Editors->show();
+        }
+    }
+    shownInput_ = CurrentInput();
+
+    // Repaint only: running pending events here could re-enter a handler.
+    LV_EDID_tree->viewport()->update();
+
+    if (showChildren && PNL_R_Access->isHidden()) {
+        VLE_ValueList->setRowCount(0);
+        PNL_R_Access->show();
+        FillValueList(node->GetSummary());
+    }
+}
+
+ECInput TECForm::CurrentInput() const
+{
+    ECInput in;
+    switch (shownKind_) {
+    case ECT_INT:
+    case ECT_HEX:
+        in.Text = ED_Numeric->text().toStdWString();
+        break;
+    case ECT_FLOAT:
+    case ECT_TEXT:
+        in.Text = ED_General->text().toStdWString();
+        break;
+    case ECT_BIT:
+        in.Checked = CH_Bit->isChecked();
+        break;
+    case ECT_LIST:
+    case ECT_LIST_TEXT:
+        in.Index = CB_Selection->currentIndex();
+        in.Text = CB_Selection->currentText().toStdWString();
+        break;
+    default:
+        break;
+    }
+    return in;
+}
+
+void TECForm::BTN_SetValueClick()
+{
+    if (!Active())
+        return;
+    ECEntry *node = SelectedNode();
+    if (!node || (node->GetFlags() & ECT_READ_ONLY))
+        return;
+    Guarded([&] {
+        const int kind = node->GetKind();
+        const ECInput input = CurrentInput();
+        ECVariant value;
+        switch (ECInputValue(kind, input, &value)) {
+        case ECInputResult::NoValue:
+            return;
+        case ECInputResult::InvalidNumber:
+            node->SendMessage(EC_MSG_ERROR, EC_INVALID_NUMBER_TEXT);
+            return;
+        case ECInputResult::InvalidReal:
+            node->SendMessage(EC_MSG_ERROR, EC_INVALID_REAL_TEXT);
+            return;
+        case ECInputResult::Value:
+            break;
+        }
+        // Confirming what is shown must not rewrite bits the text cannot show.
+        const bool hasEditor = kind != ECT_ACTION && kind != ECT_COMMAND;
+        if (hasEditor && SameInput(input, shownInput_))
+            return;
+        Collection->SnapshotAll();
+        EditTree([&] {
+            node->SetValue(value);
+            if (node->GetFlags() & ECT_RETHINK_ON_SET)
+                node->CallRethinkFunction();
+        });
+    });
+    RefreshHexView();
+}
+
+void TECForm::RefreshHexView()
+{
+}
+
+void TECForm::SetFromEditor(QWidget *editor)
+{
+    BTN_SetValueClick();
+    editor->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+}
+
+bool TECForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == HostWindow && event->type() == QEvent::Resize && EmbedState == 2)
+        FitToHost();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ED_Numeric || watched == ED_General || watched == CB_Selection) {
+                SetFromEditor(static_cast<QWidget *>(watched));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TECForm::BTN_ShowLogClick(bool pressed)
+{
+    if (pressed) {
+        PNL_Bottom->setMinimumHeight(kMinLogPanel);
+        PNL_Bottom->setMaximumHeight(QWIDGETSIZE_MAX);
+        LB_Log->show();
+        Splitter2->handle(1)->setEnabled(true);
+        const int total = Splitter2->height();
+        Splitter2->setSizes({std::max(0, total - LogHeight - Splitter2->handleWidth()), LogHeight});
+    } else {
+        LogHeight = PNL_Bottom->height();
+        LB_Log->hide();
+        Splitter2->handle(1)->setEnabled(false);
+        PNL_Bottom->setFixedHeight(kBottomHeight);
+    }
+}
+
+bool TECForm::AttachToWindow(QWidget *host)
+{
+    if (!host || (EmbedState != 0 && EmbedState != 2))
+        return false;
+    EmbedState = 2;
+    if (HostWindow && HostWindow != host)
+        HostWindow->removeEventFilter(this);
+    setParent(host, Qt::Widget);
+    BTN_Close->hide();
+    HostWindow = host;
+    host->installEventFilter(this);
+    FitToHost();
+    show();
+    return true;
+}
+
+void TECForm::FitToHost()
+{
+    if (HostWindow)
+        setGeometry(0, 0, HostWindow->width(), HostWindow->height());
+}
+
+bool TECForm::SetOptions(unsigned flags)
+{
+    BTN_WriteEDID->setVisible(flags & EC_OPT_WRITE_BUTTON);
+    Bevel1->setVisible(flags & EC_OPT_WRITE_BUTTON);
+    BTN_ReadEDID->setVisible(flags & EC_OPT_READ_BUTTON);
+    switch (flags & EC_OPT_VISIBILITY_MASK) {
+    case EC_OPT_SHOW:
+        if (EmbedState == 0)
+            EmbedState = 3;
+        show();
+        break;
+    case EC_OPT_HIDE:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TECForm::BTN_LoadBlocksClick()
+{
+    if (!OnLoadBlocks)
+        return;
+    const QString name = prompter_.openFileName(
+        QString(), LoadFolder,
+        "Korvane EDID Editor files (*.ECD *.ecd);;Binary EDID files (*.BIN *.bin);;Any file (*)");
+    if (name.isEmpty())
+        return;
+    LoadFolder = QFileInfo(name).absolutePath();
+    // Last: the instance may be gone once the load has returned.
+    Guarded([&] { OnLoadBlocks(name); });
+}
+
+void TECForm::BTN_SaveBlocksClick()
+{
+    if (!OnSaveBlocks)
+        return;
+    const QString name = prompter_.saveFileNameBySuffix(
+        QString(), SaveFolder, "Korvane EDID Editor files (*.ECD *.ecd);;Binary files (*.BIN *.bin)",
+        {"ECD", "BIN"});
+    if (name.isEmpty())
+        return;
+    SaveFolder = QFileInfo(name).absolutePath();
+    Guarded([&] { OnSaveBlocks(name); });
+}
+
+void TECForm::BTN_CloseClick()
+{
+    hide();
+}
+
+void TECForm::BTN_QuickSetupClick()
+{
+    QuickSetup->popup(QCursor::pos() - QPoint(0, 10));
+}
+
+void TECForm::QuickSetupPopup()
+{
+    if (Active())
+        Guarded([this] { Collection->SnapshotAll(); });
+}
+
+void TECForm::QuickConfigPicked(ECEntry *node)
+{
+    if (!Active() || !node)
+        return;
+    Guarded([&] {
+        EditTree([&] {
+            node->CallRethinkFunction();
+            node->ReevaluateAll();
+        });
+    });
+    RefreshHexView();
+}

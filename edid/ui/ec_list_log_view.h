@@ -1,0 +1,20 @@
+// The engine's message log shown in a QListWidget, one row per line.
+#pragma once
+
+#include <QListWidget>
+#include <QPointer>
+
+#include "edid/ec_view.h"
+
+class ECListLogView : public ECLogView {
+public:
+    explicit ECListLogView(QListWidget *list) : list_(list) {}
+
+    void Append(const std::wstring &text) override;
+    int LineCount() const override;
+    void DeleteFirstLine() override;
+    void SelectLastLine() override;
+
+private:
+    QPointer<QListWidget> list_;
+};
