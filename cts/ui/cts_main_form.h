@@ -24,6 +24,7 @@ class QToolButton;
 class TCaptionPanel;
 class TColorimetryEdit;
 class TDevIDForm;
+class TFirmwareUpdate;
 class TDutCapsPanel;
 class TOptionsForm;
 class TTestListPage;
@@ -49,6 +50,7 @@ public:
     TColorimetryEdit *ColorimetryEdit = nullptr;
     TTimingSelection *TimingSelection = nullptr;
     TDevIDForm *DevIDForm = nullptr;
+    TFirmwareUpdate *FirmwareUpdate = nullptr;
 
     // Pages.
     std::unique_ptr<TTestListPage> TestListPage; // the three test tabs
@@ -193,6 +195,15 @@ public:
     void ObsoleteFirmwareCheckDone(int status);
     void ConnectFirmwareVersionDone(int status);
     void ConnectionEstablished();
+
+    // Firmware dialog glue (cts_main_firmware.cpp).
+    void QueryUpgradeVersion(QString &text);
+    void UpgradeVersionDone(int status);
+    void StartUpgrade(const QString &hexFilePath);
+    void BeginFirmwareProgress(int totalBytes);
+    void StepFirmwareProgress(int bytesDone);
+    void FirmwareUpdateDone(int status);
+    void EndFirmwareProgress(bool ok);
 
 protected:
     void showEvent(QShowEvent *event) override;
