@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 
 void TCTSMainForm::MENU_FirmwareUpdateClick()

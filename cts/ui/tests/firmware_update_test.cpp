@@ -91,6 +91,7 @@ TEST_F(FirmwareDialog, UpgradeFollowsTheFileAtEveryChange)
         EXPECT_EQ(dialog.BTN_Upgrade->isEnabled(), s.enabled) << s.text.toStdString();
     }
     QFile::remove(file);
+    dialog.ED_HexFile->clear();
     dialog.ED_HexFile->setText(file);
     EXPECT_FALSE(dialog.BTN_Upgrade->isEnabled());
 
@@ -156,6 +157,7 @@ protected:
             body();
         };
         form->MENU_FirmwareUpdate->trigger();
+        onDialog = nullptr;
         EXPECT_TRUE(ran);
     }
     void Upgrade(const QString &path)
