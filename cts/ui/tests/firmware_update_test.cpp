@@ -207,6 +207,13 @@ TEST_F(FirmwareUpdateTest, ChecksTheRunningVersion)
         EXPECT_EQ(dialog->ED_VersionInfo->text(), "<Please wait>");
         EXPECT_TRUE(WaitFor([&] { return dialog->ED_VersionInfo->text() == "V3.3.9"; }));
 
+        // A second click while the first is pending is refused at once and
+        // says so instead of waiting for ever.
+        dialog->BTN_CheckVer->click();
+        dialog->BTN_CheckVer->click();
+        EXPECT_EQ(dialog->ED_VersionInfo->text(), "<query error>");
+        EXPECT_TRUE(WaitFor([&] { return dialog->ED_VersionInfo->text() == "V3.3.9"; }));
+
         instrument.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence());
         dialog->BTN_CheckVer->click();
         EXPECT_TRUE(WaitFor([&] { return dialog->ED_VersionInfo->text() == "<query error>"; }));
