@@ -42,6 +42,7 @@ void TCTSMainForm::DeleteLink()
     ++LinkGeneration;
     KV_Comm *link = Comm;
     Comm = nullptr;
+    MENU_FirmwareUpdate->setEnabled(false);
     // Stops the worker; a request in progress ends without its completion.
     delete link;
     for (const auto &reaction : LinkGoneReactions)
@@ -62,6 +63,8 @@ bool TCTSMainForm::CreateLink(const QString &devicePath)
             failure = kv::fromCp1252(e.Message);
         }
     }
+    // The firmware can be updated whenever a link exists, obsolete or not.
+    MENU_FirmwareUpdate->setEnabled(Comm != nullptr);
     if (!Comm) {
         ShowNotConnected(QStringLiteral("COM Port connection failed with message '") + failure +
                              QStringLiteral("'."),

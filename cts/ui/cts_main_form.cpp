@@ -188,6 +188,7 @@ void TCTSMainForm::BuildMenus()
     MENU_Options = add(tools, QStringLiteral("Options ..."), "MENU_Options", &TCTSMainForm::MENU_OptionsClick);
     MENU_FirmwareUpdate = add(tools, QStringLiteral("Firmware Update ..."), "MENU_FirmwareUpdate",
                               &TCTSMainForm::MENU_FirmwareUpdateClick);
+    MENU_FirmwareUpdate->setEnabled(false);
     MENU_DPCDAccess = add(tools, QStringLiteral("DPCD Access ..."), "MENU_DPCDAccess", &TCTSMainForm::MENU_DPCDAccessClick);
     MENU_DPCDAccess->setEnabled(false);
     DisconnectCOM1 = add(tools, QStringLiteral("Disconnect COM"), "DisconnectCOM1", &TCTSMainForm::DisconnectCOM1Click);

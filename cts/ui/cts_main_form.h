@@ -27,6 +27,7 @@ class TColorimetryEdit;
 class TDevIDForm;
 class DpcdPage;
 class TDpcdLinkTransport;
+class TFirmwareUpdate;
 class TDutCapsPanel;
 class TOptionsForm;
 class TTestListPage;
@@ -52,6 +53,7 @@ public:
     TColorimetryEdit *ColorimetryEdit = nullptr;
     TTimingSelection *TimingSelection = nullptr;
     TDevIDForm *DevIDForm = nullptr;
+    TFirmwareUpdate *FirmwareUpdate = nullptr;
 
     // Pages.
     std::unique_ptr<TTestListPage> TestListPage; // the three test tabs
@@ -201,6 +203,15 @@ public:
     void ObsoleteFirmwareCheckDone(int status);
     void ConnectFirmwareVersionDone(int status);
     void ConnectionEstablished();
+
+    // Firmware dialog glue (cts_main_firmware.cpp).
+    void QueryUpgradeVersion(QString &text);
+    void UpgradeVersionDone(int status);
+    void StartUpgrade(const QString &hexFilePath);
+    void BeginFirmwareProgress(int totalBytes);
+    void StepFirmwareProgress(int bytesDone);
+    void FirmwareUpdateDone(int status);
+    void EndFirmwareProgress(bool ok);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -57,7 +57,6 @@ void TCTSMainForm::LB_DummyText1Click() { DutCapsPanel->LabelClicked(); }
 
 void TCTSMainForm::About1Click() {}
 void TCTSMainForm::MENU_SaveReportClick() {}
-void TCTSMainForm::MENU_FirmwareUpdateClick() {}
 void TCTSMainForm::MENU_DPCDAccessClick() {}
 
 // ---- DPCD ----

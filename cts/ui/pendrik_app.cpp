@@ -3,6 +3,7 @@
 #include "cts/ui/colorimetry_edit.h"
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/dev_id_form.h"
+#include "cts/ui/firmware_update.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/timing_selection.h"
 
@@ -12,6 +13,7 @@ std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const Q
     // as long as the main window.
     auto main = std::make_unique<TCTSMainForm>(prompter, args);
     main->OptionsForm = new TOptionsForm(main.get());
+    main->FirmwareUpdate = new TFirmwareUpdate(prompter, main.get());
     main->ColorimetryEdit = new TColorimetryEdit(main.get());
     main->TimingSelection = new TTimingSelection(main.get());
     main->DevIDForm = new TDevIDForm(prompter, main.get());
