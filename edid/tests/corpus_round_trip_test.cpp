@@ -20,9 +20,9 @@ using namespace blockfile_test;
 
 namespace {
 
-// The blocks a collection keeps of a file: of a kind the collection has a
-// codec for (base block by its header; extension, block map and DisplayID by
-// their tag), not all zero, with byte 127 set to the checksum.
+// The blocks a collection keeps of a file: every one that is not all zero
+// (a block no codec knows is kept as it is), with byte 127 set to the
+// checksum.
 std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *corrected)
 {
     std::vector<std::vector<uint8_t>> out;
@@ -30,8 +30,6 @@ std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *correcte
         std::vector<uint8_t> b(reinterpret_cast<const uint8_t *>(file.constData() + at),
                                reinterpret_cast<const uint8_t *>(file.constData() + at + 128));
         if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; }))
-            continue;
-        if (!edid_bytes::IsBaseBlock(b.data()) && b[0] != 0x02 && b[0] != 0xF0 && b[0] != 0x70)
             continue;
         if (b[127] != edid_bytes::Checksum(b.data())) {
             b[127] = edid_bytes::Checksum(b.data());
