@@ -24,3 +24,14 @@ inline void PrintTo(const DecodeCase &c, std::ostream *os)
 }
 
 class DecodeByteText : public testing::TestWithParam<DecodeCase> {};
+
+// A register title per address, exact.
+struct TitleCase {
+    int32_t address;
+    const char *title;
+};
+
+inline void PrintTo(const TitleCase &c, std::ostream *os)
+{
+    *os << "address 0x" << std::hex << c.address;
+}

@@ -192,16 +192,6 @@ TEST(Dpcd11Fields, SharedGroupsMatchDpcd12)
     }
 }
 
-struct TitleCase {
-    int32_t address;
-    const char *title;
-};
-
-void PrintTo(const TitleCase &c, std::ostream *os)
-{
-    *os << "address 0x" << std::hex << c.address;
-}
-
 class Dpcd11Title : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(Dpcd11Title, IsExact)

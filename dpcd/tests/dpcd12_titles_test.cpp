@@ -3,18 +3,9 @@
 #include <string>
 
 #include "dpcd/dpcd_registers.h"
+#include "dpcd/tests/decode_case.h"
 
 namespace {
-
-struct TitleCase {
-    int32_t address;
-    const char *title;
-};
-
-void PrintTo(const TitleCase &c, std::ostream *os)
-{
-    *os << "address 0x" << std::hex << c.address;
-}
 
 class Dpcd12Title : public testing::TestWithParam<TitleCase> {};
 
