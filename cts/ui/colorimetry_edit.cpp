@@ -118,13 +118,6 @@ void TColorimetryEdit::done(int result)
 
 void TColorimetryEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (IsEnterKey(event)) {
-        BTN_AcceptClick();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        BTN_CancelClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleAcceptCancelKey(event, [this] { BTN_AcceptClick(); }, [this] { BTN_CancelClick(); }))
+        QDialog::keyPressEvent(event);
 }

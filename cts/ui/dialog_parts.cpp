@@ -35,3 +35,17 @@ bool IsEnterKey(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->text() == QLatin1String("\n");
 }
+
+bool HandleAcceptCancelKey(const QKeyEvent *event, const std::function<void()> &accept,
+                           const std::function<void()> &cancel)
+{
+    if (IsEnterKey(event)) {
+        accept();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return true;
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 // "Accept"/"Cancel" row whose keys the dialog handles itself, and what
 // counts as Enter.
 #include <QStringList>
+#include <functional>
 
 class QBoxLayout;
 class QDialog;
@@ -22,3 +23,8 @@ AcceptCancelRow AddAcceptCancelRow(QDialog *dialog, QBoxLayout *layout);
 
 // Enter, Return or a line feed.
 bool IsEnterKey(const QKeyEvent *event);
+
+// The keys of an Accept/Cancel dialog: Enter accepts, Escape cancels. True
+// when the key was one of them.
+bool HandleAcceptCancelKey(const QKeyEvent *event, const std::function<void()> &accept,
+                           const std::function<void()> &cancel);

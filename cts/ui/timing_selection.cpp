@@ -162,14 +162,10 @@ void TTimingSelection::closeEvent(QCloseEvent *event)
 
 void TTimingSelection::keyPressEvent(QKeyEvent *event)
 {
-    if (IsEnterKey(event)) {
+    auto accept = [this] {
         if (BTN_Accept->isEnabled())
             BTN_AcceptClick();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        BTN_CancelClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    };
+    if (!HandleAcceptCancelKey(event, accept, [this] { BTN_CancelClick(); }))
+        QDialog::keyPressEvent(event);
 }
