@@ -10,19 +10,8 @@
 
 namespace {
 
-ECVariant Text(std::wstring text)
-{
-    ECVariant v;
-    v.SetText(std::move(text));
-    return v;
-}
-
-ECVariant Int(int n)
-{
-    ECVariant v;
-    v.SetInt(n);
-    return v;
-}
+ECVariant Text(std::wstring text) { return ECVariant::FromText(std::move(text)); }
+ECVariant Int(int n) { return ECVariant::FromInt(n); }
 
 std::wstring Line(const wchar_t *choices, size_t index)
 {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dpcd/dpcd_registers.h"
+#include "platform/c_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -32,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         if (text.compare(0, title.size(), title) != 0)
             __builtin_trap(); // the text always opens with the register's title
-        static const char kHex[] = "0123456789abcdef";
-        const std::string valueLine = std::string(" := 0x") + kHex[r[6] >> 4] + kHex[r[6] & 15] + "\r\n";
+        const std::string valueLine = kv::formatC(" := 0x%02x\r\n", r[6]);
         if (text.compare(title.size(), valueLine.size(), valueLine) != 0)
             __builtin_trap(); // the value line follows the title
         if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)

@@ -38,7 +38,6 @@ public:
     // texts back. The block is rebuilt in every case.
     int EditDeviceId(const std::function<int(QDialog &)> &exec = {});
     void BuildDeviceIdBlock();
-    static int HexDigitValue(char c) { return cts::HexDigitValue(c); }
     cts::DeviceIdTexts Texts() const;
     void SetTexts(const cts::DeviceIdTexts &texts);
 

@@ -359,16 +359,13 @@ void TECForm::ShowTitle(ECEntry *node)
     const int room = std::max(1, rightSide_->contentsRect().width());
     auto title = [](const std::wstring &p) { return QString::fromStdWString(L"Details of \"" + p + L"\""); };
     QString text = title(path);
-    bool cut = false;
     while (metrics.horizontalAdvance(text) > room) {
         const size_t slash = path.find(L'/');
         if (slash == std::wstring::npos)
             break;
         path.erase(0, slash + 1);
-        cut = true;
         text = title(L"..." + path);
     }
-    (void)cut;
     LB_ValueName->setText(text);
     LB_ValueDetails->setText(text);
 }
