@@ -82,9 +82,17 @@ constexpr bool allUnique(std::array<int, kAllStates.size()> v)
 }
 static_assert(allUnique(kAllStates), "two worker states share a number");
 
+inline constexpr auto kFirmwareStates = std::to_array<int>({
+#define KV_FIRMWARE_STATE(name, n) n,
+    KV_COMM_FIRMWARE_STATES(KV_FIRMWARE_STATE)
+#undef KV_FIRMWARE_STATE
+});
+
+// Every state the download passes through, as listed above: a new one
+// counts without touching this.
 constexpr bool isFirmwareState(int state)
 {
-    return (state >= FW_DEBUG_ON && state <= FW_FLASH_DONE) || (state >= FW_END && state <= FW_FLASH_FAILED);
+    return std::find(kFirmwareStates.begin(), kFirmwareStates.end(), state) != kFirmwareStates.end();
 }
 
 } // namespace kvlink

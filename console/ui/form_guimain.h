@@ -91,6 +91,8 @@ private:
     void ReadSettings();
     void WriteSettings();
     void SetFWVersion(const QString &text, bool red);
+    // The version in the label and the status bar, in the normal colour.
+    void ShowFirmware(const char version[3]);
     QString FirmwareText(const char version[3]) const;
     void Error(const QString &text);
 

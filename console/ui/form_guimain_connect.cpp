@@ -98,11 +98,16 @@ void TfrmMain::cbComPortChange()
         return;
     }
     // The HDCP poller is created here, switched off.
+    ShowFirmware(version);
+    btnRefreshVersion->show();
+    Connected = true;
+}
+
+void TfrmMain::ShowFirmware(const char version[3])
+{
     const QString text = FirmwareText(version);
     SetFWVersion(text, false);
     sbStatusPanels[0]->setText(text);
-    btnRefreshVersion->show();
-    Connected = true;
 }
 
 void TfrmMain::cbComPortDropDown()
@@ -124,7 +129,5 @@ void TfrmMain::btnRefreshVersionClick()
         return;
     }
     // A success after a failure shows the version in the normal colour again.
-    const QString text = FirmwareText(version);
-    SetFWVersion(text, false);
-    sbStatusPanels[0]->setText(text);
+    ShowFirmware(version);
 }

@@ -110,8 +110,6 @@ void TTestListPage::ShowGroup(const cts::TestGroup &group)
             auto *item = new QTreeWidgetItem;
             item->setText(ColId, QString::number(i + 1));
             item->setText(ColName, kv::fromCp1252(group.Names[i]));
-            for (int c = ColPass; c <= ColRun; ++c)
-                item->setText(c, QStringLiteral("0"));
             item->setText(ColStatus, QStringLiteral("Idle"));
             rows.append(item);
         }
