@@ -61,7 +61,7 @@ void TfrmMain::BuildLayout()
 
     pgMain = new QTabWidget(Splitter);
     pgMain->setObjectName(QStringLiteral("pgMain"));
-    MainPage = new TMainPage(pgMain);
+    MainPage = new TMainPage(*this, prompter_, pgMain);
     pgMain->addTab(MainPage, QStringLiteral("Main"));
     HdcpPage = new THdcpPage(pgMain);
     pgMain->addTab(HdcpPage, QStringLiteral("HDCP"));
@@ -140,7 +140,7 @@ void TfrmMain::FormCreate()
     setWindowTitle(QStringLiteral("Solvard v") + get_exe_resource().get_version() + QStringLiteral(" - Korvane"));
     for (QLabel *panel : sbStatusPanels)
         panel->clear();
-    // Main page: timing list and pattern (filled by the main page's controls).
+    MainPage->FillLists();
     pgMain->setCurrentIndex(0);
 
     PortList = Enumerate();

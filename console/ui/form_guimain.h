@@ -75,6 +75,22 @@ public:
     void btnMessageClearClick();
     void btnMessageCopyClick();
 
+    // The Main page's handlers (form_guimain_mainpage.cpp forwards them).
+    void rbActiveVideoClick();
+    void rbPredefOutputClick();
+    void btnSetOutputClick();
+    void btnLinkTrainingClick();
+    void btnUpdateLinkStatusClick();
+    void btnSetOutputLevelsClick();
+    void btnSetAUXChannelOutputLevelClick();
+    void btnFLTPowerSaveEntryClick();
+    void btnFLTPowerSaveExitClick();
+    void btnFLTFastLinkTrainingClick();
+    void rbFramingNormalClick();
+    void rbFramingEnhancedClick();
+    void rbFramingChangeAutoClick();
+    void UpdateLinkStatus();
+
     void AddMessage(const QString &text);
     void LogText(const std::string &text); // Windows-1252
     bool CheckConnected();
