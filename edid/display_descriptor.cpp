@@ -41,13 +41,13 @@ bool NeedsRevision4(uint8_t tag)
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int revision, int number,
                                      uint8_t *bytes)
-    : Tree(tree), Revision(revision)
+    : Tree(tree), Revision(revision), standardTimings_(tree, this)
 {
     Create(parent, number, bytes);
 }
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int number, uint8_t *bytes)
-    : Tree(tree), Revision(AnyRevision)
+    : Tree(tree), Revision(AnyRevision), standardTimings_(tree, this)
 {
     Create(parent, number, bytes);
 }
@@ -137,10 +137,7 @@ void DisplayDescriptor::BuildTree(ECEntry *node)
         BuildDetailedTiming(node);
         return;
     }
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_ACTION, L"RESERVED Byte 3", L"", L"", &DisplayDescriptor::SetReservedZero,
-                              &DisplayDescriptor::GetReservedZero),
-                d + 2, 0);
+    AddReservedByte(node, L"RESERVED Byte 3", d + 2);
     switch (d[3]) {
     case 0xFF:
     case 0xFE:
@@ -173,13 +170,18 @@ void DisplayDescriptor::SetReservedZero(int, uint8_t *data, EntryInfo *, ECVaria
     *data = 0;
 }
 
+ECEntry *DisplayDescriptor::AddReservedByte(ECEntry *parent, const wchar_t *name, uint8_t *byte)
+{
+    return new ECEntry(Tree, parent,
+                       MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetReservedZero,
+                                     &DisplayDescriptor::GetReservedZero),
+                       byte, 0);
+}
+
 void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
 {
     uint8_t *d = root->Data;
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_ACTION, L"RESERVED Byte 5", L"", L"", &DisplayDescriptor::SetReservedZero,
-                              &DisplayDescriptor::GetReservedZero),
-                d + 4, 0);
+    AddReservedByte(root, L"RESERVED Byte 5", d + 4);
     new ECEntry(Tree, root,
                 MakeEntryInfo(ECT_TEXT, KindName(d), L"", L"12 chars max.",
                               ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),

@@ -15,6 +15,7 @@
 
 #include "edid/ec_entry.h"
 #include "edid/ec_helper.h"
+#include "edid/ec_standard_timing.h"
 
 class DisplayDescriptor : public ECHelper {
 public:
@@ -81,11 +82,54 @@ public:
     ECVariant GetDescriptorText(int param, uint8_t *data, EntryInfo *info);
     void SetDescriptorText(int param, uint8_t *data, EntryInfo *info, ECVariant value);
 
-    // Kinds whose fields come with their own code; until then they show only
-    // the reserved-byte check. Each builds under Root after that check.
+    // Display range limits (display_descriptor_range_limits.cpp).
     void BuildRangeLimitsTree(ECEntry *root);
+    void BuildTimingSupport(ECEntry *node);
+    ECVariant GetRangeOffsets(int param, uint8_t *data, EntryInfo *info);
+    void SetRangeOffsets(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetRate(int param, uint8_t *data, EntryInfo *info);
+    void SetRate(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetMaxClock(int param, uint8_t *data, EntryInfo *info);
+    void SetMaxClock(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetTimingSupport(int param, uint8_t *data, EntryInfo *info);
+    void SetTimingSupport(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetGtfField(int param, uint8_t *data, EntryInfo *info);
+    void SetGtfField(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetCvtVersion(int param, uint8_t *data, EntryInfo *info);
+    void SetCvtVersion(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetCvtClock(int param, uint8_t *data, EntryInfo *info);
+    void SetCvtClock(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetCvtPixels(int param, uint8_t *data, EntryInfo *info);
+    void SetCvtPixels(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetPreferredAspect(int param, uint8_t *data, EntryInfo *info);
+    void SetPreferredAspect(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetPreferredRefresh(int param, uint8_t *data, EntryInfo *info);
+    void SetPreferredRefresh(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Colour point (display_descriptor_color_point.cpp). Coordinates: param
+    // 0 for x, 1 for y, Data the byte holding their low bits.
     void BuildColorPointTree(ECEntry *root);
+    void BuildSecondWhitePoint(ECEntry *node);
+    ECVariant GetWhiteIndex(int param, uint8_t *data, EntryInfo *info);
+    void SetWhiteIndex(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *info);
+    void SetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetWhiteGamma(int param, uint8_t *data, EntryInfo *info);
+    void SetWhiteGamma(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetSecondPoint(int param, uint8_t *data, EntryInfo *info);
+    void SetSecondPoint(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Standard timing identifications (display_descriptor_standard_timings.cpp).
     void BuildStandardTimingTree(ECEntry *root);
+    void BuildStandardTiming(ECEntry *node);
+
+    // Fixed filler bytes of the display descriptors; param picks the filler
+    // (FixedBytes enum); the setter writes it.
+    enum FixedBytes { RangePadding = 0, ColorPointPadding, SecondPointZeros, StandardTimingsEnd };
+    static ECVariant GetFixedBytes(int param, uint8_t *data, EntryInfo *info);
+    static void SetFixedBytes(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Quick Config (display_descriptor_quick_config.cpp).
     // The QuickConfig closure of Root.
     void FillQuickConfigMenu(ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked);
 
@@ -93,6 +137,15 @@ private:
     void Create(ECEntry *parent, int number, uint8_t *bytes);
     void BuildDetailedTiming(ECEntry *root);
     void BuildTextDescriptor(ECEntry *root);
+    ECEntry *AddReservedByte(ECEntry *parent, const wchar_t *name, uint8_t *byte);
+    // parent->Data is the descriptor's byte 0.
+    ECEntry *AddFixedBytes(ECEntry *parent, const wchar_t *name, FixedBytes which);
+    ECEntry *AddWhitePoint(ECEntry *parent, uint8_t *index, int firstIndex, uint8_t *lowBits, uint8_t *gamma);
+    void BuildSecondaryGtf(ECEntry *node);
+    void BuildCvt(ECEntry *node);
+
+    ECStandardTimingFields standardTimings_;
+
     ECEntry *AddSyncList(ECEntry *parent, const wchar_t *name, int bit, const wchar_t *format,
                          int extraFlags = 0, ECRethinkFn rethink = nullptr);
 };
