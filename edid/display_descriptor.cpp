@@ -1,5 +1,6 @@
 #include "edid/display_descriptor.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "edid/ec_text.h"
@@ -25,6 +26,12 @@ const uint8_t kStandardTimingsTemplate[18] = {0x00, 0x00, 0x00, 0xFA, 0x00, 0x01
                                               0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
                                               0x01, 0x01, 0x01, 0x01, 0x01, 0x0A};
 
+uint64_t NextId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 bool IsTiming(const uint8_t *bytes)
 {
     return bytes[0] != 0 || bytes[1] != 0;
@@ -41,13 +48,15 @@ bool NeedsRevision4(uint8_t tag)
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int revision, int number,
                                      uint8_t *bytes)
-    : Tree(tree), Revision(revision), standardTimings_(tree, this)
+    : Tree(tree), Revision(revision), standardTimings_(tree, this), id_(NextId()),
+      alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
 }
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int number, uint8_t *bytes)
-    : Tree(tree), Revision(AnyRevision), standardTimings_(tree, this)
+    : Tree(tree), Revision(AnyRevision), standardTimings_(tree, this), id_(NextId()),
+      alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
 }

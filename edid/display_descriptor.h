@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "edid/ec_entry.h"
@@ -130,8 +131,16 @@ public:
     static void SetFixedBytes(int param, uint8_t *data, EntryInfo *info, ECVariant value);
 
     // Quick Config (display_descriptor_quick_config.cpp).
-    // The QuickConfig closure of Root.
+    // The QuickConfig closure of Root: keeps picked as AfterChange and
+    // fills menu with the VESA and CEA timings unless it holds them for
+    // this descriptor already.
     void FillQuickConfigMenu(ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked);
+    // Copy row tag of the table over the 18 bytes and rebuild; a tag that
+    // is not a row does nothing.
+    void PickVesaTiming(int tag);
+    void PickCeaTiming(int tag);
+    // Unique within the process, never reused.
+    uint64_t Id() const { return id_; }
 
 private:
     void Create(ECEntry *parent, int number, uint8_t *bytes);
@@ -144,7 +153,12 @@ private:
     void BuildSecondaryGtf(ECEntry *node);
     void BuildCvt(ECEntry *node);
 
+    void PickTiming(const uint8_t (*table)[DescriptorLength], int count, int tag);
+
     ECStandardTimingFields standardTimings_;
+    const uint64_t id_;
+    // Reset when the descriptor goes, so menu items built for it do nothing.
+    std::shared_ptr<DisplayDescriptor *> alive_;
 
     ECEntry *AddSyncList(ECEntry *parent, const wchar_t *name, int bit, const wchar_t *format,
                          int extraFlags = 0, ECRethinkFn rethink = nullptr);
