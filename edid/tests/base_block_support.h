@@ -64,6 +64,15 @@ private:
     std::map<std::string, int> counts_;
 };
 
+// "<count> differences:" and one line per problem, for a failure message.
+inline std::string Listed(const std::vector<std::string> &problems)
+{
+    std::string text = std::to_string(problems.size()) + " differences:\n";
+    for (const std::string &p : problems)
+        text += p + "\n";
+    return text;
+}
+
 // Sets node as the editor does after the user confirms the shown value:
 // numbers through their text, reals through the shown text, lists by the
 // item equal to the shown text, then the rethink of nodes that have one.

@@ -194,10 +194,7 @@ TEST(QuickTimings, EveryRowDecodesAsItsPublishedTiming)
         if (!diff.str().empty())
             problems.push_back(Row(r) + ":" + diff.str());
     }
-    std::ostringstream all;
-    for (const auto &p : problems)
-        all << p << "\n";
-    EXPECT_TRUE(problems.empty()) << all.str();
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
 using Row18 = std::array<uint8_t, 18>;

@@ -333,10 +333,7 @@ TEST(BaseBlockCorpus, AgreesWithTheReferenceDecoder)
             problems.push_back(p);
     }
     EXPECT_GT(compared, 0);
-    std::ostringstream all;
-    for (const auto &p : problems)
-        all << p << "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " differences:\n" << all.str();
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
 } // namespace
