@@ -88,7 +88,7 @@ public:
             [this](ECEntry *node) { BuildQuickChild(node); });
         quick->QuickConfig = [data](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
             menu->Clear();
-            menu->SetTag(node);
+            menu->SetTag(1);
             menu->AddItem(L"Low", 10, false, [=] { *data = 10; picked(node); });
             menu->AddItem(L"High", 20, true, [=] { *data = 20; picked(node); });
         };
