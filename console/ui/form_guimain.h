@@ -19,6 +19,7 @@ class QSplitter;
 class QTabWidget;
 class THdcpPage;
 class TMainPage;
+class TProgressForm;
 class dpprotocol_t;
 class serialport_t;
 class serialportenum_t;
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<serialport_t> Port;
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
+    // The progress window, a top-level of its own (CreateSolvardForms).
+    std::unique_ptr<TProgressForm> ProgressForm;
 
     // Layout.
     QTabWidget *pgMain;
@@ -90,6 +93,10 @@ public:
     void rbFramingEnhancedClick();
     void rbFramingChangeAutoClick();
     void UpdateLinkStatus();
+    void btnUpdateAudioStatusClick();
+    void btnAUXTestClick();
+    void btnAUXCopyClick();
+    bool edtNumberFilter(QChar key) const;
 
     void AddMessage(const QString &text);
     void LogText(const std::string &text); // Windows-1252
