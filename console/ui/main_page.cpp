@@ -234,6 +234,7 @@ QGroupBox *TMainPage::BuildLinkStatus()
     }
     auto *values = new QGridLayout;
     values->setVerticalSpacing(2);
+    values->setHorizontalSpacing(12);
     int row = 0;
     auto value = [&](const char *caption, const char *name) {
         values->addWidget(new QLabel(QLatin1String(caption), box), row, 0);

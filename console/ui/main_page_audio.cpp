@@ -31,6 +31,7 @@ QGroupBox *TMainPage::BuildAudioStatus()
     box->setObjectName(QStringLiteral("gbAudioStatus"));
     auto *grid = new QGridLayout(box);
     grid->setVerticalSpacing(2);
+    grid->setHorizontalSpacing(12);
     auto *state = new QHBoxLayout;
     shpASInState = new TLamp(box);
     shpASInState->setObjectName(QStringLiteral("shpASInState"));
@@ -47,6 +48,7 @@ QGroupBox *TMainPage::BuildAudioStatus()
         if (i == asUse) {
             // The channel status heading with the standard beside it.
             auto *heading = new QHBoxLayout;
+            heading->setSpacing(8);
             heading->addWidget(new QLabel(QStringLiteral("Audio channel status"), box));
             lblASStandard = new QLabel(box);
             lblASStandard->setObjectName(QStringLiteral("lblASStandard"));
