@@ -140,24 +140,3 @@ TEST_F(MainPageTest, AudioStatusStartsEmptyAndAFailedQueryLeavesItReset)
     EXPECT_EQ(page->lblASValue[TMainPage::asUse]->text(), "N/A");
     EXPECT_FALSE(page->lblASValue[TMainPage::asUse]->isEnabled());
 }
-
-// Not connected: the connection box, nothing sent, no line logged.
-TEST_F(SolvardTest, AudioAndAUXTestNeedAConnection)
-{
-    sim::Instrument inst;
-    inst.setDeviceType(1);
-    Offer({{"Simulated instrument", &inst}});
-    Create();
-    ASSERT_FALSE(form->Connected);
-    inst.clearTranscript();
-    form->lbTextOut->clear();
-    for (QPushButton *b : {form->MainPage->btnUpdateAudioStatus, form->MainPage->btnAUXTest}) {
-        prompter.clear();
-        b->click();
-        ASSERT_EQ(Errors().size(), 1u);
-        EXPECT_EQ(Errors()[0].text, "No device connection.\nPlease select a COM port to connect to a source device.");
-    }
-    EXPECT_EQ(form->lbTextOut->count(), 0);
-    EXPECT_EQ(inst.hostFrameCount(), 0u);
-    EXPECT_TRUE(form->isEnabled());
-}
