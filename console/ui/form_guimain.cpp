@@ -2,6 +2,7 @@
 
 #include "console/app_resource.h"
 #include "console/dp_protocol.h"
+#include "console/dp_scheduler.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
 #include "platform/port_enumerator.h"
@@ -64,7 +65,7 @@ void TfrmMain::BuildLayout()
     pgMain->setObjectName(QStringLiteral("pgMain"));
     MainPage = new TMainPage(*this, prompter_, pgMain);
     pgMain->addTab(MainPage, QStringLiteral("Main"));
-    HdcpPage = new THdcpPage(pgMain);
+    HdcpPage = new THdcpPage(*this, pgMain);
     pgMain->addTab(HdcpPage, QStringLiteral("HDCP"));
     tbsEDID = new QWidget(pgMain);
     tbsEDID->setObjectName(QStringLiteral("tbsEDID"));
@@ -134,6 +135,7 @@ void TfrmMain::BuildLayout()
     // refilling the box does not.
     connect(cbComPort, &QComboBox::activated, this, [this] { cbComPortChange(); });
     cbComPort->onDropDown = [this] { cbComPortDropDown(); };
+    connect(pgMain, &QTabWidget::currentChanged, this, [this] { pgMainChange(); });
 }
 
 void TfrmMain::FormCreate()
@@ -183,7 +185,7 @@ void TfrmMain::FormDestroy()
     PortList.reset();
     // The EDID editor goes here.
     WriteSettings();
-    // The HDCP poller stops here.
+    HdcpPage->DeletePoller(); // before the port goes
     if (Port) {
         Protocol->disconnect();
         Port.reset();
@@ -291,5 +293,9 @@ void TfrmMain::btnMessageCopyClick()
 }
 
 QString TfrmMain::StatusText(int panel) const { return sbStatusPanels[panel & 1]->text(); }
+
+void TfrmMain::cbEnableHDCPClick() { HdcpPage->cbEnableHDCPClick(); }
+void TfrmMain::pgMainChange() { HdcpPage->pgMainChange(); }
+void TfrmMain::HdcpStatusChanged() { HdcpPage->HdcpStatusChanged(); }
 
 void TfrmMain::Error(const QString &text) { prompter_.message(kv::PromptKind::Error, QStringLiteral("Error"), text, kv::PB_Ok); }

@@ -21,6 +21,7 @@ class THdcpPage;
 class TMainPage;
 class TProgressForm;
 class dpprotocol_t;
+class dpscheduler_t;
 class serialport_t;
 class serialportenum_t;
 namespace kv {
@@ -46,6 +47,7 @@ public:
     std::unique_ptr<serialport_t> Port;
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
+    std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
     // The progress window, a top-level of its own (CreateSolvardForms).
     std::unique_ptr<TProgressForm> ProgressForm;
 
@@ -77,6 +79,9 @@ public:
     void btnRefreshVersionClick();
     void btnMessageClearClick();
     void btnMessageCopyClick();
+    void cbEnableHDCPClick();
+    void pgMainChange();
+    void HdcpStatusChanged();
 
     // The Main page's handlers (form_guimain_mainpage.cpp forwards them).
     void rbActiveVideoClick();
