@@ -8,6 +8,7 @@
 #include "platform/port_enumerator.h"
 #include "console/ui/hdcp_page.h"
 #include "console/ui/main_page.h"
+#include "console/ui/progress_form.h"
 #include "platform/cp1252.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"

@@ -19,6 +19,7 @@ class QSplitter;
 class QTabWidget;
 class THdcpPage;
 class TMainPage;
+class TProgressForm;
 class dpprotocol_t;
 class dpscheduler_t;
 class serialport_t;
@@ -47,6 +48,8 @@ public:
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
     std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
+    // The progress window, a top-level of its own (CreateSolvardForms).
+    std::unique_ptr<TProgressForm> ProgressForm;
 
     // Layout.
     QTabWidget *pgMain;
@@ -95,6 +98,10 @@ public:
     void rbFramingEnhancedClick();
     void rbFramingChangeAutoClick();
     void UpdateLinkStatus();
+    void btnUpdateAudioStatusClick();
+    void btnAUXTestClick();
+    void btnAUXCopyClick();
+    bool edtNumberFilter(QChar key) const;
 
     void AddMessage(const QString &text);
     void LogText(const std::string &text); // Windows-1252
