@@ -17,6 +17,7 @@ class QListWidget;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class TDPFirmwareUpdate;
 class THdcpPage;
 class TMainPage;
 class dpprotocol_t;
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
     std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
+    TDPFirmwareUpdate *DPFirmwareUpdate = nullptr; // created second, a child of the window
 
     // Layout.
     QTabWidget *pgMain;
@@ -76,6 +78,7 @@ public:
     void btnRefreshVersionClick();
     void btnMessageClearClick();
     void btnMessageCopyClick();
+    void btnUpdateFirmwareClick();
     void cbEnableHDCPClick();
     void pgMainChange();
     void HdcpStatusChanged();

@@ -36,7 +36,6 @@ TMainPage::TMainPage(QWidget *parent) : QWidget(parent)
     row->addStretch(1);
     btnUpdateFirmware = new QPushButton(QStringLiteral("Update firmware..."), connection);
     btnUpdateFirmware->setObjectName(QStringLiteral("btnUpdateFirmware"));
-    btnUpdateFirmware->setEnabled(false); // until the firmware dialog exists
     row->addWidget(btnUpdateFirmware);
     outer->addWidget(connection);
 

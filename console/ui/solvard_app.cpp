@@ -1,5 +1,6 @@
 #include "console/ui/solvard_app.h"
 
+#include "console/ui/dp_firmware_update.h"
 #include "console/ui/form_guimain.h"
 #include "platform/port_enumerator.h"
 #include "platform/prompter.h"
@@ -29,5 +30,7 @@ bool TSolvardApplication::notify(QObject *receiver, QEvent *e)
 std::unique_ptr<TfrmMain> CreateSolvardForms(kv::Prompter &prompter, const QStringList &args,
                                              std::function<std::vector<kv::PortInfo>()> ports)
 {
-    return std::make_unique<TfrmMain>(prompter, args, std::move(ports));
+    auto form = std::make_unique<TfrmMain>(prompter, args, ports);
+    form->DPFirmwareUpdate = new TDPFirmwareUpdate(prompter, std::move(ports), form.get());
+    return form;
 }
