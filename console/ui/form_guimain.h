@@ -17,6 +17,7 @@ class QListWidget;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class TDPFirmwareUpdate;
 class THdcpPage;
 class TMainPage;
 class TProgressForm;
@@ -50,6 +51,7 @@ public:
     std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
     // The progress window, a top-level of its own (CreateSolvardForms).
     std::unique_ptr<TProgressForm> ProgressForm;
+    TDPFirmwareUpdate *DPFirmwareUpdate = nullptr; // created second, a child of the window
 
     // Layout.
     QTabWidget *pgMain;
@@ -79,6 +81,7 @@ public:
     void btnRefreshVersionClick();
     void btnMessageClearClick();
     void btnMessageCopyClick();
+    void btnUpdateFirmwareClick();
     void cbEnableHDCPClick();
     void pgMainChange();
     void HdcpStatusChanged();

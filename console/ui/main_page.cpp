@@ -75,7 +75,6 @@ TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
     row->addWidget(btnRefreshVersion);
     row->addStretch(1);
     btnUpdateFirmware = named(new QPushButton(QStringLiteral("Update firmware..."), connection), "btnUpdateFirmware");
-    btnUpdateFirmware->setEnabled(false); // until the firmware dialog exists
     row->addWidget(btnUpdateFirmware);
     outer->addWidget(connection);
 
