@@ -32,14 +32,7 @@ void VESA_EDID::Destroy(VESA_EDID *codec)
 
 void VESA_EDID::Register(ECCodecRegistry &registry)
 {
-    ECCodecType type;
-    type.Rank = EC_RANK_BASE_BLOCK;
-    type.Name = "VESA EDID";
-    type.Recognize = &VESA_EDID::Recognize;
-    type.Create = [](ECEntry *root, int index, int length, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
-        return new VESA_EDID(root, index, length, bytes, tree);
-    };
-    registry.Register(std::move(type));
+    registry.Register(ECCodecTypeOf<VESA_EDID>(EC_RANK_BASE_BLOCK, "VESA EDID"));
 }
 
 VESA_EDID::VESA_EDID(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTreeView *tree)
