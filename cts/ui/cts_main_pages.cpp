@@ -55,8 +55,6 @@ void TCTSMainForm::LB_DummyText1Click() { DutCapsPanel->LabelClicked(); }
 
 // ---- menu commands still to come ----
 
-void TCTSMainForm::About1Click() {}
-void TCTSMainForm::MENU_SaveReportClick() {}
 void TCTSMainForm::MENU_DPCDAccessClick() {}
 
 // ---- DPCD ----
