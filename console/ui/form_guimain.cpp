@@ -4,6 +4,9 @@
 #include "console/dp_protocol.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
+#include "console/ui/dpcd_command_transport.h"
+#include "console/ui/edid_page.h"
+#include "dpcd/ui/dpcd_page.h"
 #include "platform/port_enumerator.h"
 #include "console/ui/hdcp_page.h"
 #include "console/ui/main_page.h"
@@ -75,6 +78,7 @@ void TfrmMain::BuildLayout()
     tbsVarious = new QWidget(pgMain);
     tbsVarious->setObjectName(QStringLiteral("tbsVarious"));
     pgMain->addTab(tbsVarious, QStringLiteral("DPCD"));
+    BuildEdidDpcdPages();
 
     cbComPort = MainPage->cbComPort;
     lblFWVersion = MainPage->lblFWVersion;
@@ -170,7 +174,11 @@ void TfrmMain::FormCreate()
         cbComPort->setCurrentIndex(cbComPort->count() > 0 ? 0 : -1);
         cbComPortChange();
     }
-    // EDID editor into pnlEDIDContainer; when connected, both DPCD ranges.
+    EdidPage->Create(pnlEDIDContainer);
+    if (Connected) {
+        DpcdPageWidget->Refresh(DpcdPageWidget->DpcdRangeA);
+        DpcdPageWidget->Refresh(DpcdPageWidget->DpcdRangeB);
+    }
     Creating = false;
 }
 
@@ -180,7 +188,7 @@ void TfrmMain::FormDestroy()
         return;
     destroyed_ = true;
     PortList.reset();
-    // The EDID editor goes here.
+    EdidPage->Delete();
     WriteSettings();
     // The HDCP poller stops here.
     if (Port) {

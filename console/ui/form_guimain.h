@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DpcdPage;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -17,6 +18,8 @@ class QListWidget;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class TDpcdCommandTransport;
+class TEdidPage;
 class THdcpPage;
 class TMainPage;
 class dpprotocol_t;
@@ -45,6 +48,9 @@ public:
     std::unique_ptr<serialport_t> Port;
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
+    std::unique_ptr<TEdidPage> EdidPage;                 // the editor in pnlEDIDContainer
+    DpcdPage *DpcdPageWidget = nullptr;                  // in tbsVarious
+    std::unique_ptr<TDpcdCommandTransport> DpcdTransport; // its reads and writes
 
     // Layout.
     QTabWidget *pgMain;
@@ -86,6 +92,7 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildEdidDpcdPages();
     void FillPortBox();
     std::unique_ptr<serialportenum_t> Enumerate() const;
     void ReadSettings();
