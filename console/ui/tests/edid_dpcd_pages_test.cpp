@@ -409,6 +409,16 @@ TEST_F(SolvardPagesTest, WriteChangesWritesTheEditAndAlwaysReadsBack)
     EXPECT_EQ(inst.dpcdByte(0x100), 1);
 }
 
+TEST_F(SolvardPagesTest, ASilentInstrumentEndsTheReadWithItsBox)
+{
+    Connect();
+    inst.addFault(sim::Cmd::CMD_DPCD_BLOCK_READ, sim::Fault::silence());
+    Dpcd().BTN_DPCD_RefreshB->click();
+    EXPECT_EQ(Frames(0x41).size(), 1u);
+    EXPECT_EQ(Boxes(kv::PromptKind::Error), QStringList {"Failed to read DPCD data."});
+    EXPECT_TRUE(Dpcd().DpcdViewB->Model().CurrentData.empty());
+}
+
 TEST_F(SolvardPagesTest, WithoutAPortEachReadShowsTwoBoxes)
 {
     Create();
