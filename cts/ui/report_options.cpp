@@ -1,5 +1,6 @@
 #include "cts/ui/report_options.h"
 
+#include "cts/ui/dialog_parts.h"
 #include "platform/prompter.h"
 
 #include <QFileInfo>
@@ -23,22 +24,13 @@ QLineEdit *AddEdit(QFormLayout *form, QWidget *parent, const char *name, const Q
     return edit;
 }
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TReportOptions::TReportOptions(kv::Prompter &prompter, QWidget *parent) : QDialog(parent), Prompter(prompter)
 {
     setObjectName(QStringLiteral("ReportOptions"));
     setWindowTitle(QStringLiteral("Additional Data for Report"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogBorder(this);
 
     auto *dut = new QGroupBox(QStringLiteral(" DP Sink DUT "), this);
     auto *dutForm = new QFormLayout(dut);
@@ -62,15 +54,15 @@ TReportOptions::TReportOptions(kv::Prompter &prompter, QWidget *parent) : QDialo
 
     ED_SaveFile = new QLineEdit(this);
     ED_SaveFile->setObjectName(QStringLiteral("ED_SaveFile"));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("..."));
+    Button1 = MakeDialogButton(this, "Button1", QStringLiteral("..."));
     Button1->setFixedWidth(32);
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("Save to File:"), this));
     fileRow->addWidget(ED_SaveFile, 1);
     fileRow->addWidget(Button1);
 
-    BTN_Save = MakeButton(this, "BTN_Save", QStringLiteral("Save Report"));
-    BTN_Cancel = MakeButton(this, "BTN_Cancel", QStringLiteral("Cancel"));
+    BTN_Save = MakeDialogButton(this, "BTN_Save", QStringLiteral("Save Report"));
+    BTN_Cancel = MakeDialogButton(this, "BTN_Cancel", QStringLiteral("Cancel"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BTN_Save);

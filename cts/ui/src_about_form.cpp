@@ -1,6 +1,7 @@
 #include "cts/ui/src_about_form.h"
 
 #include "cts/program_version.h"
+#include "cts/ui/dialog_parts.h"
 #include "platform/cp1252.h"
 
 #include <QLabel>
@@ -11,8 +12,7 @@ TSrcAboutForm::TSrcAboutForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SrcAboutForm"));
     setWindowTitle(QStringLiteral("Tavrin CTS with HDCP"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogBorder(this);
     setFixedSize(336, 155);
 
     auto *name = new QLabel(QStringLiteral("DisplayPort Tavrin CTS"), this);
