@@ -23,6 +23,7 @@ class TEdidPage;
 class THdcpPage;
 class TMainPage;
 class dpprotocol_t;
+class dpscheduler_t;
 class serialport_t;
 class serialportenum_t;
 namespace kv {
@@ -51,6 +52,7 @@ public:
     std::unique_ptr<TEdidPage> EdidPage;                 // the editor in pnlEDIDContainer
     DpcdPage *DpcdPageWidget = nullptr;                  // in tbsVarious
     std::unique_ptr<TDpcdCommandTransport> DpcdTransport; // its reads and writes
+    std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
 
     // Layout.
     QTabWidget *pgMain;
@@ -80,6 +82,25 @@ public:
     void btnRefreshVersionClick();
     void btnMessageClearClick();
     void btnMessageCopyClick();
+    void cbEnableHDCPClick();
+    void pgMainChange();
+    void HdcpStatusChanged();
+
+    // The Main page's handlers (form_guimain_mainpage.cpp forwards them).
+    void rbActiveVideoClick();
+    void rbPredefOutputClick();
+    void btnSetOutputClick();
+    void btnLinkTrainingClick();
+    void btnUpdateLinkStatusClick();
+    void btnSetOutputLevelsClick();
+    void btnSetAUXChannelOutputLevelClick();
+    void btnFLTPowerSaveEntryClick();
+    void btnFLTPowerSaveExitClick();
+    void btnFLTFastLinkTrainingClick();
+    void rbFramingNormalClick();
+    void rbFramingEnhancedClick();
+    void rbFramingChangeAutoClick();
+    void UpdateLinkStatus();
 
     void AddMessage(const QString &text);
     void LogText(const std::string &text); // Windows-1252

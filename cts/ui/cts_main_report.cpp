@@ -41,10 +41,16 @@ cts::TestReportData CollectReportData(const TReportOptions &options)
 
 } // namespace
 
-void TCTSMainForm::About1Click() { ExecDialog(*SrcAboutForm); }
+void TCTSMainForm::About1Click()
+{
+    if (SrcAboutForm)
+        ExecDialog(*SrcAboutForm);
+}
 
 void TCTSMainForm::MENU_SaveReportClick()
 {
+    if (!ReportOptions)
+        return;
     const std::string version = TSrcAboutForm::GetProgramVersion();
     ReportOptions->PresetComments =
         QStringLiteral("Report created using the Korvane DisplayPort Tavrin Software ") + kv::fromCp1252(version);
