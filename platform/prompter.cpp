@@ -55,10 +55,13 @@ QString ScriptedPrompter::openFileName(const QString &title, const QString &dir,
 }
 
 QString ScriptedPrompter::saveFileName(const QString &title, const QString &dir, const QString &filter,
-                                       const QString &)
+                                       const QString &defaultSuffix)
 {
     QString path = nextFileName();
-    records_.push_back({PromptKind::SaveFile, title, dir, 0, filter, 0, path});
+    QStringList suffixes;
+    if (!defaultSuffix.isEmpty())
+        suffixes << defaultSuffix;
+    records_.push_back({PromptKind::SaveFile, title, dir, 0, filter, 0, path, suffixes});
     return path;
 }
 

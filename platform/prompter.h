@@ -70,7 +70,7 @@ public:
         QString filter; // file dialogs only
         int answer;     // the button given, 0 for file dialogs
         QString path;   // the file name given, empty otherwise
-        QStringList suffixes = {}; // save dialogs: default suffix per filter
+        QStringList suffixes = {}; // save dialogs: the default suffix, or one per filter
     };
 
     void queueAnswer(int button) { answers_.push_back(button); }

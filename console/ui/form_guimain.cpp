@@ -5,6 +5,9 @@
 #include "console/dp_scheduler.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
+#include "console/ui/dpcd_command_transport.h"
+#include "console/ui/edid_page.h"
+#include "dpcd/ui/dpcd_page.h"
 #include "platform/port_enumerator.h"
 #include "console/ui/hdcp_page.h"
 #include "console/ui/main_page.h"
@@ -77,6 +80,7 @@ void TfrmMain::BuildLayout()
     tbsVarious = new QWidget(pgMain);
     tbsVarious->setObjectName(QStringLiteral("tbsVarious"));
     pgMain->addTab(tbsVarious, QStringLiteral("DPCD"));
+    BuildEdidDpcdPages();
 
     cbComPort = MainPage->cbComPort;
     lblFWVersion = MainPage->lblFWVersion;
@@ -174,7 +178,11 @@ void TfrmMain::FormCreate()
         cbComPort->setCurrentIndex(cbComPort->count() > 0 ? 0 : -1);
         cbComPortChange();
     }
-    // EDID editor into pnlEDIDContainer; when connected, both DPCD ranges.
+    EdidPage->Create(pnlEDIDContainer);
+    if (Connected) {
+        DpcdPageWidget->Refresh(DpcdPageWidget->DpcdRangeA);
+        DpcdPageWidget->Refresh(DpcdPageWidget->DpcdRangeB);
+    }
     Creating = false;
 }
 
@@ -184,7 +192,7 @@ void TfrmMain::FormDestroy()
         return;
     destroyed_ = true;
     PortList.reset();
-    // The EDID editor goes here.
+    EdidPage->Delete();
     WriteSettings();
     HdcpPage->DeletePoller(); // before the port goes
     if (Port) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DpcdPage;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -18,6 +19,8 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class TDPFirmwareUpdate;
+class TDpcdCommandTransport;
+class TEdidPage;
 class THdcpPage;
 class TMainPage;
 class TProgressForm;
@@ -48,6 +51,9 @@ public:
     std::unique_ptr<serialport_t> Port;
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
+    std::unique_ptr<TEdidPage> EdidPage;                 // the editor in pnlEDIDContainer
+    DpcdPage *DpcdPageWidget = nullptr;                  // in tbsVarious
+    std::unique_ptr<TDpcdCommandTransport> DpcdTransport; // its reads and writes
     std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
     // The progress window, a top-level of its own (CreateSolvardForms).
     std::unique_ptr<TProgressForm> ProgressForm;
@@ -117,6 +123,7 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildEdidDpcdPages();
     void FillPortBox();
     std::unique_ptr<serialportenum_t> Enumerate() const;
     void ReadSettings();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class TFirmwareUpdate;
 class TDutCapsPanel;
 class TLinkTrainingPage;
 class TOptionsForm;
+class TReportOptions;
+class TSrcAboutForm;
 class TTestListPage;
 class TTimingSelection;
 class TResizeHost;
@@ -57,6 +60,8 @@ public:
     TTimingSelection *TimingSelection = nullptr;
     TDevIDForm *DevIDForm = nullptr;
     TFirmwareUpdate *FirmwareUpdate = nullptr;
+    TSrcAboutForm *SrcAboutForm = nullptr;
+    TReportOptions *ReportOptions = nullptr;
     TDPCD_Access *DPCD_Access = nullptr;
 
     // Pages.
@@ -74,6 +79,11 @@ public:
     std::function<int(QDialog &)> ExecDialog;
     // Ends the program; called when the first start is left without a port.
     std::function<void()> TerminateApplication;
+    // Opens a saved report with the system's program for it; tests record
+    // the call instead. Empty: the desktop's opener.
+    std::function<void(const QString &absolutePath)> OpenReportFile;
+    // The local time written into a report; empty: the system clock.
+    std::function<std::tm()> ReportClock;
     bool TerminateRequested = false;
     // Makes the link's serial channel; empty for the real port.
     std::function<std::unique_ptr<USerIO>(const QString &path, bool ioLog)> LinkChannelFactory;

@@ -54,11 +54,6 @@ void TCTSMainForm::BTN_DeviceIdentClick() { DutCapsPanel->EditDeviceIdent(); }
 void TCTSMainForm::CH_FixedTimingClick() { DutCapsPanel->FixedTimingChanged(); }
 void TCTSMainForm::LB_DummyText1Click() { DutCapsPanel->LabelClicked(); }
 
-// ---- menu commands still to come ----
-
-void TCTSMainForm::About1Click() {}
-void TCTSMainForm::MENU_SaveReportClick() {}
-
 // ---- DPCD ----
 
 void TCTSMainForm::BuildDpcdPage()

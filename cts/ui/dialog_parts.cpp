@@ -49,3 +49,17 @@ bool HandleAcceptCancelKey(const QKeyEvent *event, const std::function<void()> &
     }
     return false;
 }
+
+void SetFixedDialogBorder(QDialog *dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+}
+
+QPushButton *MakeDialogButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}

@@ -9,6 +9,8 @@ class QBoxLayout;
 class QDialog;
 class QKeyEvent;
 class QPushButton;
+class QString;
+class QWidget;
 class QTreeWidget;
 
 // Whole rows, no tree decoration, no editing.
@@ -28,3 +30,9 @@ bool IsEnterKey(const QKeyEvent *event);
 // when the key was one of them.
 bool HandleAcceptCancelKey(const QKeyEvent *event, const std::function<void()> &accept,
                            const std::function<void()> &cancel);
+
+// A dialog with a fixed border: a title and a close box, no resizing.
+void SetFixedDialogBorder(QDialog *dialog);
+
+// A push button with its object name that never takes Enter on its own.
+QPushButton *MakeDialogButton(QWidget *parent, const char *name, const QString &caption);

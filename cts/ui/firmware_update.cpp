@@ -1,5 +1,6 @@
 #include "cts/ui/firmware_update.h"
 
+#include "cts/ui/dialog_parts.h"
 #include "platform/prompter.h"
 
 #include <QCloseEvent>
@@ -14,40 +15,31 @@
 
 namespace {
 const QString kNotSet = QStringLiteral("<Not set>");
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 TFirmwareUpdate::TFirmwareUpdate(kv::Prompter &prompter, QWidget *parent) : QDialog(parent), Prompter(prompter)
 {
     setObjectName(QStringLiteral("FirmwareUpdate"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogBorder(this);
 
     ED_VersionInfo = new QLineEdit(kNotSet, this);
     ED_VersionInfo->setObjectName(QStringLiteral("ED_VersionInfo"));
     ED_VersionInfo->setReadOnly(true);
-    BTN_CheckVer = MakeButton(this, "BTN_CheckVer", QStringLiteral("Check Running Version"));
+    BTN_CheckVer = MakeDialogButton(this, "BTN_CheckVer", QStringLiteral("Check Running Version"));
     ED_HexFile = new QLineEdit(this);
     ED_HexFile->setObjectName(QStringLiteral("ED_HexFile"));
     ED_HexFile->setMinimumWidth(320);
-    BTN_BrowseHex = MakeButton(this, "BTN_BrowseHex", QStringLiteral("..."));
+    BTN_BrowseHex = MakeDialogButton(this, "BTN_BrowseHex", QStringLiteral("..."));
     BTN_BrowseHex->setFixedWidth(32);
     PB_UpdateProcess = new QProgressBar(this);
     PB_UpdateProcess->setObjectName(QStringLiteral("PB_UpdateProcess"));
     PB_UpdateProcess->setTextVisible(false);
     PB_UpdateProcess->hide();
-    BTN_Upgrade = MakeButton(this, "BTN_Upgrade", QStringLiteral("Upgrade"));
+    BTN_Upgrade = MakeDialogButton(this, "BTN_Upgrade", QStringLiteral("Upgrade"));
     BTN_Upgrade->setEnabled(false);
-    BTN_Cancel = MakeButton(this, "BTN_Cancel", QStringLiteral("Cancel"));
-    BTN_Close = MakeButton(this, "BTN_Close", QStringLiteral("Ok"));
+    BTN_Cancel = MakeDialogButton(this, "BTN_Cancel", QStringLiteral("Cancel"));
+    BTN_Close = MakeDialogButton(this, "BTN_Close", QStringLiteral("Ok"));
     BTN_Close->hide();
 
     auto *grid = new QGridLayout;

@@ -6,6 +6,8 @@
 #include "cts/ui/dpcd_access.h"
 #include "cts/ui/firmware_update.h"
 #include "cts/ui/options_form.h"
+#include "cts/ui/report_options.h"
+#include "cts/ui/src_about_form.h"
 #include "cts/ui/timing_selection.h"
 
 std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const QStringList &args)
@@ -13,6 +15,8 @@ std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const Q
     // In the order the program has always created them; the dialogs live
     // as long as the main window.
     auto main = std::make_unique<TCTSMainForm>(prompter, args);
+    main->SrcAboutForm = new TSrcAboutForm(main.get());
+    main->ReportOptions = new TReportOptions(prompter, main.get());
     main->OptionsForm = new TOptionsForm(main.get());
     main->FirmwareUpdate = new TFirmwareUpdate(prompter, main.get());
     main->DPCD_Access = new TDPCD_Access(main.get());

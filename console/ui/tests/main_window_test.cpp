@@ -66,11 +66,13 @@ TEST_F(SolvardTest, StartUpAsksForVersionThenDeviceTypeAndShowsThem)
     inst.setFirmwareVersion("412");
     Offer({{"Simulated instrument", &inst}});
     Create();
-    // Later start-up steps append their own commands after these two.
+    // Then, connected, the DPCD page reads side A and side B (0, 16 bytes).
     auto frames = typedFrames(inst);
-    ASSERT_GE(frames.size(), 2u);
+    ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[0], (sim::Bytes {0x71, 0x1C}));
     EXPECT_EQ(frames[1], (sim::Bytes {0x71, 0x28}));
+    EXPECT_EQ(frames[2], (sim::Bytes {0x71, 0x41, 0, 0, 0, 16}));
+    EXPECT_EQ(frames[3], (sim::Bytes {0x71, 0x41, 0, 0, 0, 16}));
     EXPECT_TRUE(form->Connected);
     EXPECT_EQ(form->lblFWVersion->text(), "Firmware version: 4.1.2");
     EXPECT_FALSE(form->FWVersionIsRed());

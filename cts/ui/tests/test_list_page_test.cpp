@@ -190,7 +190,7 @@ TEST_F(TestListPageTest, ClearingTheGridAsksAboutAnUnsavedReport)
         {true, 0, true},
         {false, kv::PB_Cancel, false},
         {false, kv::PB_No, true},
-        // The save command does not save yet: the results must stay.
+        // Yes, but the report dialog is cancelled: the results must stay.
         {false, kv::PB_Yes, false},
     };
     for (const Case &c : cases) {
