@@ -164,6 +164,18 @@ TEST_F(EdidPageTest, ReadFollowsTheExtensionCount)
     EXPECT_EQ(StatusLines(), (QStringList {"> Read E-EDID Block #0", "> Read E-EDID Block #0 -0"}));
     EXPECT_EQ(Blocks(), SinkEdid(0));
     EXPECT_TRUE(Boxes().empty());
+
+    // A block 0 no codec knows is kept, and its byte 126 still counts.
+    Bytes unknown = SinkEdid(2);
+    unknown.erase(unknown.begin(), unknown.begin() + 128);
+    unknown[126] = 1;
+    unknown[127] = Checksum(unknown, 0);
+    inst.setEdid(unknown);
+    inst.clearTranscript();
+    Read();
+    EXPECT_EQ(inst.hostFrames(), (std::vector<Bytes> {Query(0, 0), Query(0, 128)}));
+    EXPECT_EQ(Blocks(), unknown);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(EdidPageTest, AnExtensionCountOf255ReadsUpToBlock255)
