@@ -4,6 +4,7 @@
 #include "cts/ui/dpcd_access_link.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
+#include "cts/ui/edid_page.h"
 #include "cts/ui/link_training_page.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
@@ -113,6 +114,7 @@ void TCTSMainForm::BuildLayout()
     DutCapsPanel = std::make_unique<TDutCapsPanel>(*this, TestListPage->GRB_DUTCaps, TestListPage->GRB_DutCaps2);
     BuildDpcdPage();
     BuildLinkTrainingPage();
+    BuildEdidPage();
     pagesLayout->addWidget(pageArea, 1);
     TC_Pages->hide();
     upper->addWidget(TC_Pages, 0, 0);
@@ -248,6 +250,7 @@ void TCTSMainForm::FormShow()
         OptionsForm->SetTimeoutSecs(timeout);
         OptionsForm->SetTestDelaySecs(TestDelay);
     }
+    EdidPage->SetUp();
     LinkReserved = 1280;
 
     if (device.isEmpty()) {
@@ -283,6 +286,11 @@ void TCTSMainForm::closeEvent(QCloseEvent *event)
 
 void TCTSMainForm::FormCloseQuery(bool &canClose)
 {
+    // A waiting EDID transfer still owns its buffer and the editor.
+    if (EdidPage->TransferActive()) {
+        canClose = false;
+        return;
+    }
     if (RunActive) {
         int answer = Prompter.question(
             QStringLiteral("A test process is still running.\r\n\r\nAbort the test process and close?"),
@@ -336,6 +344,8 @@ void TCTSMainForm::FormDestroy()
     // The link goes first: once it is gone no completion can reach what
     // the other pages free after it.
     DeleteLink();
+    // The editor goes before the panel it is embedded in.
+    EdidPage->DeleteEditor();
 }
 
 void TCTSMainForm::MENU_ExitClick() { close(); }

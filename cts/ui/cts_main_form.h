@@ -32,6 +32,7 @@ class TDpcdAccessLink;
 class TDpcdLinkTransport;
 class TFirmwareUpdate;
 class TDutCapsPanel;
+class TEdidPage;
 class TLinkTrainingPage;
 class TOptionsForm;
 class TReportOptions;
@@ -70,6 +71,7 @@ public:
     DpcdPage *DpcdPageWidget = nullptr;                  // in PNL_DPCD
     std::unique_ptr<TDpcdLinkTransport> DpcdLinkTransport; // its reads and writes
     std::unique_ptr<TLinkTrainingPage> LinkTrainingPage;   // in PNL_LinkTraining
+    std::unique_ptr<TEdidPage> EdidPage;                   // the EDID editor in PNL_Edid
     std::unique_ptr<TDpcdAccessLink> DpcdAccessLink;       // the DPCD access dialog's requests
     // Run by DeleteLink once the link is destroyed: whatever waited for one
     // of its completions is released, since that completion never comes.
@@ -226,6 +228,12 @@ public:
     void LinkTrainingDone(int status);
     void LinkStatusDone(int status);
 
+    // EDID page (EdidPage); user is the form.
+    static void EdidEditorNotify(void *user, int code, int arg, const wchar_t *text);
+    void EdidWriteBlockDone(int status);
+    void EdidReadBlockDone(int status);
+    void PNL_EdidResize();
+
     // DPCD access dialog (cts_main_dpcd_access.cpp). A test run hides it.
     void HideDpcdAccess();
 
@@ -252,6 +260,7 @@ private:
     void LayoutPanes();
     void BuildDpcdPage();
     void BuildLinkTrainingPage();
+    void BuildEdidPage();
     void OnTabBarChanged(int index);
     bool CreateLink(const QString &devicePath);
     void DeleteLink();

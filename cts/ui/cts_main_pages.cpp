@@ -6,6 +6,7 @@
 #include "cts/test_groups.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
+#include "cts/ui/edid_page.h"
 #include "cts/ui/link_training_page.h"
 #include "cts/ui/test_list_page.h"
 #include "dpcd/ui/dpcd_page.h"
@@ -80,3 +81,20 @@ void TCTSMainForm::BTN_StartTrainingClick() { LinkTrainingPage->StartTraining();
 void TCTSMainForm::BTN_UpdateLinkTrainingClick() { LinkTrainingPage->UpdateStatus(); }
 void TCTSMainForm::LinkTrainingDone(int status) { LinkTrainingPage->LinkTrainingDone(status); }
 void TCTSMainForm::LinkStatusDone(int status) { LinkTrainingPage->LinkStatusDone(status); }
+
+// ---- EDID ----
+
+void TCTSMainForm::BuildEdidPage()
+{
+    EdidPage = std::make_unique<TEdidPage>(*this, Prompter, PNL_Edid);
+    LinkGoneReactions.push_back([this] { EdidPage->LinkGone(); });
+}
+
+void TCTSMainForm::EdidEditorNotify(void *user, int code, int arg, const wchar_t *text)
+{
+    static_cast<TCTSMainForm *>(user)->EdidPage->EdidEditorNotify(code, arg, text);
+}
+
+void TCTSMainForm::EdidWriteBlockDone(int status) { EdidPage->EdidWriteBlockDone(status); }
+void TCTSMainForm::EdidReadBlockDone(int status) { EdidPage->EdidReadBlockDone(status); }
+void TCTSMainForm::PNL_EdidResize() { EdidPage->PNL_EdidResize(); }

@@ -1,7 +1,6 @@
 // Pendrik: the compliance-test program.
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/pendrik_app.h"
-#include "edid/ui/ec_form_editor.h"
 #include "platform/single_instance.h"
 #include "platform/ui/qt_prompter.h"
 
@@ -19,7 +18,6 @@ int main(int argc, char **argv)
         return 0;
 
     kv::QtPrompter prompter;
-    ECInstallEditorFactory(prompter);
     std::unique_ptr<TCTSMainForm> form = CreatePendrikForms(prompter, QCoreApplication::arguments());
     prompter.setParent(form.get());
     instance.onRaiseRequest = [&form] { form->HandleAppMessage(); };

@@ -30,13 +30,7 @@ protected:
                 form->TC_PagesTabs->setCurrentIndex(i);
     }
     void Disconnect() { form->DisconnectCOM1->trigger(); }
-    std::vector<QString> Boxes() const
-    {
-        std::vector<QString> texts;
-        for (const auto &r : prompter.records())
-            texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<QString> Boxes() const { return PromptTexts(prompter); }
 
     sim::Instrument inst;
 };

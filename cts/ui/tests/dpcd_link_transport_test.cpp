@@ -61,13 +61,7 @@ protected:
         QTest::keyClicks(page.DpcdViewA, hex);
     }
     bool Enabled() const { return page.BTN_DPCD_RefreshA->isEnabled() && page.BTN_DPCD_RefreshB->isEnabled(); }
-    std::vector<QString> Boxes() const
-    {
-        std::vector<QString> texts;
-        for (const auto &r : prompter.records())
-            texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<QString> Boxes() const { return PromptTexts(prompter); }
 
     sim::Instrument inst;
     std::unique_ptr<KV_Comm> comm;

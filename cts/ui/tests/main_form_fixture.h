@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 // The bound only ends a failing wait: a connection alone holds 2 s of fixed
 // pauses, and a loaded machine under the sanitizer needs room on top.
@@ -25,6 +26,15 @@ inline bool WaitFor(const std::function<bool()> &done, int ms = 20000)
 }
 
 inline void Pump(int ms) { kvtest::pumpFor(ms); }
+
+// The texts of every prompt so far, in order.
+inline std::vector<QString> PromptTexts(const kv::ScriptedPrompter &prompter)
+{
+    std::vector<QString> texts;
+    for (const auto &r : prompter.records())
+        texts.push_back(r.text);
+    return texts;
+}
 
 class MainFormTest : public ::testing::Test {
 protected:
