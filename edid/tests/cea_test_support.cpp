@@ -1,0 +1,113 @@
+#include "cea_test_support.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "cea_layout.h"
+#include "edid_bytes.h"
+#include "edid/ec_registry.h"
+
+namespace cea_test {
+
+void Seal(std::vector<uint8_t> &block)
+{
+    block[127] = edid_bytes::Checksum(block.data());
+}
+
+std::vector<uint8_t> Timing(uint8_t tag)
+{
+    return {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C, 0x45, 0x00, 0x40, 0x84, 0x63, 0x00, 0x00, tag};
+}
+
+std::vector<uint8_t> Block(const std::vector<std::vector<uint8_t>> &dataBlocks,
+                           const std::vector<std::vector<uint8_t>> &descriptors, uint8_t flags, int offset)
+{
+    std::vector<uint8_t> b(128, 0);
+    b[0] = 0x02;
+    b[1] = 3;
+    b[3] = flags;
+    size_t at = 4;
+    for (const auto &d : dataBlocks)
+        for (uint8_t x : d)
+            if (at < 127)
+                b[at++] = x;
+    b[2] = static_cast<uint8_t>(offset >= 0 ? offset : static_cast<int>(at));
+    if (offset >= 0 && offset >= 4)
+        at = static_cast<size_t>(offset);
+    for (const auto &d : descriptors)
+        for (uint8_t x : d)
+            if (at < 127)
+                b[at++] = x;
+    Seal(b);
+    return b;
+}
+
+Loaded::Loaded(const std::vector<uint8_t> &cea) : c(&ECCodecRegistry::Standard())
+{
+    c.Add(base_block_test::SampleBlock());
+    index = c.Add(cea);
+    if (index >= 0)
+        codec = dynamic_cast<CEA861 *>(c.Get().GetParser(index)->Codec.get());
+}
+
+ECEntry *Loaded::Node(const std::wstring &relative)
+{
+    return c.Node(L":/1/CEA Extensions Version" + (relative.empty() ? std::wstring() : L"/" + relative));
+}
+
+std::vector<std::wstring> Loaded::TakeErrors()
+{
+    std::vector<std::wstring> out;
+    for (; seen_ < c.messages.size(); ++seen_)
+        if (c.messages[seen_].level == EC_MSG_ERROR)
+            out.push_back(c.messages[seen_].text);
+    return out;
+}
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t> &b)
+{
+    std::ostringstream s;
+    for (size_t i = 0; i < b.size(); ++i)
+        s << (i % 16 ? " " : (i ? "\n" : "")) << std::hex << (b[i] < 16 ? "0" : "") << int(b[i]);
+    return s.str();
+}
+
+::testing::AssertionResult Fail(const std::vector<uint8_t> &b, const std::string &what)
+{
+    return ::testing::AssertionFailure() << what << "\n" << Hex(b);
+}
+
+} // namespace
+
+::testing::AssertionResult EncodedLayout(const std::vector<uint8_t> &b)
+{
+    if (b.size() != 128)
+        return Fail(b, "not 128 bytes");
+    const std::string problem = LayoutProblem(b.data());
+    return problem.empty() ? ::testing::AssertionSuccess() : Fail(b, problem);
+}
+
+::testing::AssertionResult EncodedFromCopies(const std::vector<uint8_t> &b, const CEA861 &codec)
+{
+    ::testing::AssertionResult layout = EncodedLayout(b);
+    if (!layout)
+        return layout;
+    std::vector<uint8_t> content;
+    for (int i = 0; i < codec.DataBlockCount; ++i)
+        content.insert(content.end(), codec.DataBlocks[i], codec.DataBlocks[i] + 1 + (codec.DataBlocks[i][0] & 0x1F));
+    const size_t dataEnd = content.size() + 4;
+    for (int i = 0; i < CEA861::MaxDescriptors && codec.Descriptors[i]; ++i)
+        if (std::any_of(codec.DescriptorBytes[i], codec.DescriptorBytes[i] + 18, [](uint8_t x) { return x != 0; }))
+            content.insert(content.end(), codec.DescriptorBytes[i], codec.DescriptorBytes[i] + 18);
+    if (content.size() > 123)
+        return layout; // an overrun keeps what fits; its own test checks what
+    if (!std::equal(content.begin(), content.end(), b.begin() + 4))
+        return Fail(b, "the block does not hold the copies");
+    if (!content.empty() && b[2] != dataEnd && dataEnd <= 127)
+        return Fail(b, "byte 2 is not where the copies' data blocks end");
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace cea_test

@@ -1,0 +1,58 @@
+// Helpers of the CEA-861 tests: building blocks from their parts, loading
+// them behind a base block, and the checks every re-encoded block must
+// pass. The data-block tests of every block family use them after each
+// change they make.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base_block_support.h"
+#include "edid/cea861.h"
+
+namespace cea_test {
+
+// A CEA-861 block: revision 3, byte 3 = flags, the data blocks packed from
+// byte 4, byte 2 after them (or offset when not -1), then the descriptors,
+// zero padding and the checksum.
+std::vector<uint8_t> Block(const std::vector<std::vector<uint8_t>> &dataBlocks,
+                           const std::vector<std::vector<uint8_t>> &descriptors = {}, uint8_t flags = 0xF1,
+                           int offset = -1);
+// Sets byte 127 of a 128-byte block.
+void Seal(std::vector<uint8_t> &block);
+// A detailed timing descriptor (1920x1080 at 148.5 MHz) with byte 17 = tag,
+// so that several in a block differ.
+std::vector<uint8_t> Timing(uint8_t tag = 0x1E);
+
+// A collection with the library's codecs holding a base block at index 0
+// and cea at index 1.
+class Loaded {
+public:
+    explicit Loaded(const std::vector<uint8_t> &cea);
+    base_block_test::Collection c;
+    CEA861 *codec = nullptr;
+    int index = -1;
+
+    std::vector<uint8_t> Bytes() { return c.Bytes(1); }
+    // Node at ":/1/CEA Extensions Version/" + relative.
+    ECEntry *Node(const std::wstring &relative);
+    // Messages of level 16 since the last call.
+    std::vector<std::wstring> TakeErrors();
+
+private:
+    size_t seen_ = 0;
+};
+
+// The layout Encode leaves: data blocks contiguous from byte 4, byte 2 at
+// their end (0 only with no content at all), 18-byte descriptors right
+// after them, zero padding up to byte 126, every length at most 31, a good
+// checksum.
+::testing::AssertionResult EncodedLayout(const std::vector<uint8_t> &block);
+// The same, and the block holds exactly the codec's copies in order.
+::testing::AssertionResult EncodedFromCopies(const std::vector<uint8_t> &block, const CEA861 &codec);
+
+} // namespace cea_test
