@@ -126,10 +126,20 @@ public:
     // Rethink of the two count nodes: Param 0 the descriptors, 1 the data blocks.
     void RebuildLists(ECEntry *node);
 
+    // "Reserved bits" over data[0..2]: "Bad" while any bit of masks is
+    // set; Re-calculate clears them and encodes. masks must outlive the node.
+    ECEntry *AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks);
+
     // Content hooks, each in a file of its own (Data of node = the slot).
     void BuildShortBlock(ECEntry *node);          // tags 1, 2, 4, 5
     void BuildVendorSpecificBlock(ECEntry *node); // tag 3
     void BuildExtendedBlock(ECEntry *node);       // tag 7
+
+    // Rethinks of the short blocks (cea861_short_blocks.cpp).
+    void BuildAudioDescriptors(ECEntry *node);
+    void BuildAudioDescriptor(ECEntry *node);
+    void BuildVideoDescriptors(ECEntry *node);
+    void BuildDtcBytes(ECEntry *node);
 
     ECVariant Scratch;
     ECTreeView *Tree = nullptr;
@@ -145,6 +155,10 @@ public:
     bool Encoded() const { return encoded_; }
 
 private:
+    // A length node over bits 4-0 of the header at parent's Data (0-31),
+    // not encoding: its rethink does.
+    ECEntry *AddLengthNode(ECEntry *parent, const wchar_t *name, ECRethinkFn rethink);
+
     // Header fields (cea861.cpp).
     ECVariant GetVersion(int param, uint8_t *data, EntryInfo *info);
     void SetVersion(int param, uint8_t *data, EntryInfo *info, ECVariant value);

@@ -112,3 +112,18 @@ ECEntry *CEA861::AddBitField(ECEntry *parent, const wchar_t *name, const wchar_t
                MakeEntryInfo(ECT_BIT, name, format, L"", ECBindSetter<&CEA861::SetBitEncode>(this), &ECHelper::GetBit),
                data, bit);
 }
+
+ECEntry *CEA861::AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks)
+{
+    ECGetter getter = [masks](int, uint8_t *d, EntryInfo *) {
+        const bool bad = (d[0] & masks[0]) || (d[1] & masks[1]) || (d[2] & masks[2]);
+        return ECVariant::FromText(bad ? L"Bad" : L"Good");
+    };
+    ECSetter setter = [this, masks](int, uint8_t *d, EntryInfo *, ECVariant) {
+        for (int i = 0; i < 3; ++i)
+            d[i] = static_cast<uint8_t>(d[i] & ~masks[i]);
+        Encode();
+    };
+    return Add(parent, MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", std::move(setter), std::move(getter)),
+               data);
+}

@@ -5,34 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <sstream>
 
-#include "base_block_support.h"
-#include "edid/cea861.h"
-#include "edid/ec_registry.h"
+#include "cea_test_support.h"
 #include "platform/cp1252_wide.h"
-#include "reference_cta.h"
 
 using namespace base_block_test;
+using cea_test::Explained;
+using cea_test::ForEachCorpusCta;
+using cea_test::Listed;
 
 namespace {
 
 const std::wstring kVersion = L"CEA Extensions Version";
-
-class Explained {
-public:
-    void Add(const std::string &reason) { ++counts_[reason]; }
-    ~Explained()
-    {
-        for (const auto &[reason, count] : counts_)
-            std::cout << "[ explained ] " << count << " x " << reason << "\n";
-    }
-
-private:
-    std::map<std::string, int> counts_;
-};
 
 bool Reserved(const std::wstring &name)
 {
@@ -230,36 +216,13 @@ TEST(Cea861Corpus, AgreesWithTheReferenceDecoder)
         GTEST_SKIP() << "edid-decode is not installed";
     Explained explained;
     std::vector<std::string> problems;
-    int compared = 0;
-    for (const std::string &file : CorpusFiles()) {
-        const auto bytes = ReadFile(file);
-        Collection c(&ECCodecRegistry::Standard());
-        std::vector<int> cta;
-        for (size_t at = 0; at + 128 <= bytes.size() && c.Get().Count() < ECCollection::MaxBlocks; at += 128) {
-            const int index = c.Add(std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
-                                                         bytes.begin() + static_cast<long>(at) + 128));
-            if (index >= 0 && bytes[at] == 0x02)
-                cta.push_back(index);
-        }
-        if (cta.empty())
-            continue;
-        const std::string name = file.substr(file.find("edid-corpus/") + 12);
-        const auto refs = DecodeCtaWithReference(file);
-        if (refs.size() != cta.size()) {
-            problems.push_back(name + ": " + std::to_string(cta.size()) + " CTA blocks, the reference shows " +
-                               std::to_string(refs.size()));
-            continue;
-        }
-        for (size_t i = 0; i < cta.size(); ++i) {
-            ++compared;
-            CtaCompare(name, c, cta[i], refs[i], explained).Run(problems);
-        }
-    }
+    const int compared = ForEachCorpusCta(
+        [&](const std::string &name, Collection &c, int block, const RefCtaBlock &ref) {
+            CtaCompare(name, c, block, ref, explained).Run(problems);
+        },
+        &problems);
     EXPECT_GT(compared, 300);
-    std::ostringstream all;
-    for (const auto &p : problems)
-        all << p << "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " differences:\n" << all.str();
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
 } // namespace

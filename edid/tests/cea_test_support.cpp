@@ -1,6 +1,7 @@
 #include "cea_test_support.h"
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 
 #include "cea_layout.h"
@@ -108,6 +109,49 @@ std::string Hex(const std::vector<uint8_t> &b)
     if (!content.empty() && b[2] != dataEnd && dataEnd <= 127)
         return Fail(b, "byte 2 is not where the copies' data blocks end");
     return ::testing::AssertionSuccess();
+}
+
+Explained::~Explained()
+{
+    for (const auto &[reason, count] : counts_)
+        std::cout << "[ explained ] " << count << " x " << reason << "\n";
+}
+
+int ForEachCorpusCta(const CtaCompareFn &compare, std::vector<std::string> *problems)
+{
+    int compared = 0;
+    for (const std::string &file : base_block_test::CorpusFiles()) {
+        const auto bytes = base_block_test::ReadFile(file);
+        base_block_test::Collection c(&ECCodecRegistry::Standard());
+        std::vector<int> cta;
+        for (size_t at = 0; at + 128 <= bytes.size() && c.Get().Count() < ECCollection::MaxBlocks; at += 128) {
+            const int index = c.Add(std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                         bytes.begin() + static_cast<long>(at) + 128));
+            if (index >= 0 && bytes[at] == 0x02)
+                cta.push_back(index);
+        }
+        if (cta.empty())
+            continue;
+        const std::string name = file.substr(file.find("edid-corpus/") + 12);
+        const auto refs = base_block_test::DecodeCtaWithReference(file);
+        if (refs.size() != cta.size()) {
+            problems->push_back(name + ": " + std::to_string(cta.size()) + " CTA blocks, the reference shows " +
+                                std::to_string(refs.size()));
+            continue;
+        }
+        for (size_t i = 0; i < cta.size(); ++i, ++compared)
+            compare(name, c, cta[i], refs[i]);
+    }
+    return compared;
+}
+
+std::string Listed(const std::vector<std::string> &problems)
+{
+    std::ostringstream all;
+    all << problems.size() << " differences:\n";
+    for (const auto &p : problems)
+        all << p << "\n";
+    return all.str();
 }
 
 } // namespace cea_test

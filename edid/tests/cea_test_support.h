@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base_block_support.h"
 #include "edid/cea861.h"
+#include "reference_cta.h"
 
 namespace cea_test {
 
@@ -54,5 +57,27 @@ private:
 ::testing::AssertionResult EncodedLayout(const std::vector<uint8_t> &block);
 // The same, and the block holds exactly the codec's copies in order.
 ::testing::AssertionResult EncodedFromCopies(const std::vector<uint8_t> &block, const CEA861 &codec);
+
+// Differences from the reference decoder that the codec's definition
+// explains, counted per reason and printed at the end.
+class Explained {
+public:
+    void Add(const std::string &reason) { ++counts_[reason]; }
+    ~Explained();
+
+private:
+    std::map<std::string, int> counts_;
+};
+
+// Loads every corpus file with the library's codecs and hands each CTA-861
+// block with the reference decoder's view of it to compare; returns the
+// number of blocks compared. A file whose CTA blocks the reference counts
+// otherwise adds a problem.
+using CtaCompareFn = std::function<void(const std::string &name, base_block_test::Collection &c, int block,
+                                        const base_block_test::RefCtaBlock &ref)>;
+int ForEachCorpusCta(const CtaCompareFn &compare, std::vector<std::string> *problems);
+
+// "<n> differences:" and the list, for a failure message.
+std::string Listed(const std::vector<std::string> &problems);
 
 } // namespace cea_test

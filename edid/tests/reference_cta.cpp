@@ -71,6 +71,7 @@ std::vector<RefCtaBlock> DecodeCtaWithReference(const std::string &file)
             continue; // not a CTA-861 block
         RefCtaBlock b;
         bool sawVFront = false;
+        bool inDataBlock = false;
         for (const std::string &line : lines) {
             std::smatch m;
             if (std::regex_search(line, m, revision))
@@ -85,11 +86,14 @@ std::vector<RefCtaBlock> DecodeCtaWithReference(const std::string &file)
                 b.ycc444 = true;
             else if (line == "  Supports YCbCr 4:2:2")
                 b.ycc422 = true;
-            else if (line.size() > 2 && line[2] != ' ' && line.rfind("  Detailed Timing Descriptors", 0) != 0) {
+            else if (line.size() > 2 && line[2] != ' ') {
                 RefDataBlock d;
-                if (ParseDataBlock(line.substr(2), &d))
+                inDataBlock = line.rfind("  Detailed Timing Descriptors", 0) != 0 && ParseDataBlock(line.substr(2), &d);
+                if (inDataBlock)
                     b.dataBlocks.push_back(d);
-            } else
+            } else if (inDataBlock)
+                b.dataBlocks.back().lines.push_back(line);
+            else
                 ParseDetailedLine(line, &b.detailed, &sawVFront);
         }
         blocks.push_back(b);

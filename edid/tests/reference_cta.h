@@ -13,6 +13,7 @@ struct RefDataBlock {
     int tag = -1;
     int extendedTag = -1; // -1 unless tag 7
     std::string name;     // the reference's heading, without ", OUI ..." and ":"
+    std::vector<std::string> lines; // what the reference shows of its content, indent kept
 };
 
 struct RefCtaBlock {
