@@ -141,6 +141,12 @@ public:
     void BuildVideoDescriptors(ECEntry *node);
     void BuildDtcBytes(ECEntry *node);
 
+    // Extended-tag blocks (cea861_extended_blocks.cpp).
+    void BuildDisplayDevice(ECEntry *node);
+    void BuildInterfaceSubfield(ECEntry *node);
+    void BuildAdditionalPrimaries(ECEntry *node);
+    void BuildRawBlockBytes(ECEntry *node);
+
     ECVariant Scratch;
     ECTreeView *Tree = nullptr;
     ECEntry *Root = nullptr; // the block node; owned

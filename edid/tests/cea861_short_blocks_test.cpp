@@ -290,11 +290,7 @@ TEST(Cea861ShortBlocks, EditsChangeOnlyTheirBits)
         uint8_t *slot = l.codec->DataBlocks[0];
         std::vector<uint8_t> before(slot, slot + CEA861::SlotSize);
         EditorSet(l.Node(kBlock0 + L"/" + k.node), k.value);
-        for (size_t i = 0; i < before.size(); ++i) {
-            const uint8_t mask = i == k.byte ? k.mask : 0;
-            EXPECT_EQ(slot[i] & ~mask & 0xFF, before[i] & ~mask & 0xFF) << "byte " << i;
-        }
-        EXPECT_NE(slot[k.byte], before[k.byte]);
+        EXPECT_TRUE(OnlyTheseBitsChanged(before, slot, {{k.byte, k.mask}}));
         EXPECT_TRUE(EncodedFromCopies(l.Bytes(), *l.codec));
     }
 }

@@ -111,6 +111,23 @@ std::string Hex(const std::vector<uint8_t> &b)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult OnlyTheseBitsChanged(const std::vector<uint8_t> &before, const uint8_t *after,
+                                                const std::map<size_t, uint8_t> &masks)
+{
+    bool changed = false;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const auto it = masks.find(i);
+        const uint8_t mask = it == masks.end() ? 0 : it->second;
+        if ((after[i] & ~mask & 0xFF) != (before[i] & ~mask & 0xFF))
+            return ::testing::AssertionFailure() << "byte " << i << " changed outside the field: "
+                                                 << int(before[i]) << " -> " << int(after[i]);
+        changed = changed || (after[i] & mask) != (before[i] & mask);
+    }
+    if (!changed)
+        return ::testing::AssertionFailure() << "the field's bits did not change";
+    return ::testing::AssertionSuccess();
+}
+
 Explained::~Explained()
 {
     for (const auto &[reason, count] : counts_)

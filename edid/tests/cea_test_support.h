@@ -58,6 +58,12 @@ private:
 // The same, and the block holds exactly the codec's copies in order.
 ::testing::AssertionResult EncodedFromCopies(const std::vector<uint8_t> &block, const CEA861 &codec);
 
+// Compares a slot with its copy from before an edit: every bit outside
+// masks (byte index -> bits the edit may change) is unchanged, and at least
+// one bit inside them changed.
+::testing::AssertionResult OnlyTheseBitsChanged(const std::vector<uint8_t> &before, const uint8_t *after,
+                                                const std::map<size_t, uint8_t> &masks);
+
 // Differences from the reference decoder that the codec's definition
 // explains, counted per reason and printed at the end.
 class Explained {

@@ -38,7 +38,10 @@ const Heading kHeadings[] = {
 bool ParseDataBlock(const std::string &heading, RefDataBlock *out)
 {
     static const std::regex unknown(R"(^Unknown CTA-861 Data Block \((extended )?tag 0x([0-9a-f]+))");
+    static const std::regex oui(R"(, OUI ([0-9A-F]{2})-([0-9A-F]{2})-([0-9A-F]{2}))");
     std::smatch m;
+    if (std::regex_search(heading, m, oui))
+        out->oui = std::stol(m[1].str() + m[2].str() + m[3].str(), nullptr, 16);
     std::string name = heading.substr(0, heading.find(", OUI"));
     if (!name.empty() && name.back() == ':')
         name.pop_back();

@@ -14,6 +14,7 @@ struct RefDataBlock {
     int extendedTag = -1; // -1 unless tag 7
     std::string name;     // the reference's heading, without ", OUI ..." and ":"
     std::vector<std::string> lines; // what the reference shows of its content, indent kept
+    long oui = -1;                  // from ", OUI 00-0C-03" in the heading
 };
 
 struct RefCtaBlock {
