@@ -1,8 +1,10 @@
 #include "cts/ui/cts_main_form.h"
 
 #include "cts/command_line.h"
+#include "cts/ui/dpcd_access_link.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
+#include "cts/ui/link_training_page.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/test_list_page.h"
@@ -110,6 +112,7 @@ void TCTSMainForm::BuildLayout()
     TestListPage = std::make_unique<TTestListPage>(*this, Prompter, PNL_TestListPage);
     DutCapsPanel = std::make_unique<TDutCapsPanel>(*this, TestListPage->GRB_DUTCaps, TestListPage->GRB_DutCaps2);
     BuildDpcdPage();
+    BuildLinkTrainingPage();
     pagesLayout->addWidget(pageArea, 1);
     TC_Pages->hide();
     upper->addWidget(TC_Pages, 0, 0);

@@ -89,6 +89,11 @@ std::vector<std::vector<std::string>> ReferenceSections(const std::string &outpu
     return sections;
 }
 
+bool ReferenceDecoderAvailable()
+{
+    return QFileInfo(QString::fromLatin1(kProgram)).isExecutable();
+}
+
 std::string ReferenceOutput(const std::string &file)
 {
     if (!ReferenceDecoderAvailable())
@@ -98,11 +103,6 @@ std::string ReferenceOutput(const std::string &file)
     if (!process.waitForFinished(30000))
         return {};
     return process.readAllStandardOutput().toStdString();
-}
-
-bool ReferenceDecoderAvailable()
-{
-    return QFileInfo(QString::fromLatin1(kProgram)).isExecutable();
 }
 
 RefBaseBlock DecodeWithReference(const std::string &file)

@@ -50,7 +50,8 @@ struct RefBaseBlock {
 // installed or shows no base block.
 RefBaseBlock DecodeWithReference(const std::string &file);
 bool ReferenceDecoderAvailable();
-// The reference decoder's output for the file; empty when it is not installed.
+// Everything the reference decoder prints for the file; empty when it is
+// not installed or fails.
 std::string ReferenceOutput(const std::string &file);
 // The lines of each section of output whose header line starts with prefix.
 std::vector<std::vector<std::string>> ReferenceSections(const std::string &output, const std::string &prefix);
