@@ -12,9 +12,7 @@
 #include "platform/cp1252_wide.h"
 
 using namespace base_block_test;
-using cea_test::Explained;
-using cea_test::ForEachCorpusCta;
-using cea_test::Listed;
+using namespace cea_test;
 
 namespace {
 
@@ -38,20 +36,21 @@ const std::map<std::string, std::wstring> kOurNames = {
     {"Vendor-Specific Audio Data Block", L"Vendor specific audio"},
 };
 
-class CtaCompare {
+class CtaCompare : public CorpusComparer {
 public:
-    CtaCompare(std::string file, Collection &c, int block, const RefCtaBlock &ref, Explained &explained)
-        : file_(std::move(file)), c_(c), block_(block), ref_(ref), explained_(explained)
+    CtaCompare(const std::string &file, Collection &c, int block, const RefCtaBlock &ref, Explained &explained,
+               std::vector<std::string> &problems)
+        : CorpusComparer(file, explained, problems), c_(c), block_(block), ref_(ref)
     {
         codec_ = dynamic_cast<CEA861 *>(c.Get().GetParser(block)->Codec.get());
+        at_ = " block " + std::to_string(block);
     }
 
-    void Run(std::vector<std::string> &problems)
+    void Run()
     {
         Header();
         DataBlocks();
         Detailed();
-        problems.insert(problems.end(), problems_.begin(), problems_.end());
     }
 
 private:
@@ -67,15 +66,6 @@ private:
             return -1;
         }
         return n->GetValue().Int;
-    }
-    template <class A, class B>
-    void Same(const std::string &what, const A &ours, const B &theirs)
-    {
-        if (!(ours == theirs)) {
-            std::ostringstream s;
-            s << file_ << " block " << block_ << ": " << what << " ours " << ours << " reference " << theirs;
-            problems_.push_back(s.str());
-        }
     }
 
     void Header()
@@ -201,28 +191,18 @@ private:
         return false;
     }
 
-    std::string file_;
     Collection &c_;
     int block_;
     const RefCtaBlock &ref_;
-    Explained &explained_;
     CEA861 *codec_ = nullptr;
-    std::vector<std::string> problems_;
 };
 
 TEST(Cea861Corpus, AgreesWithTheReferenceDecoder)
 {
-    if (!ReferenceDecoderAvailable())
-        GTEST_SKIP() << "edid-decode is not installed";
-    Explained explained;
-    std::vector<std::string> problems;
-    const int compared = ForEachCorpusCta(
-        [&](const std::string &name, Collection &c, int block, const RefCtaBlock &ref) {
-            CtaCompare(name, c, block, ref, explained).Run(problems);
-        },
-        &problems);
-    EXPECT_GT(compared, 300);
-    EXPECT_TRUE(problems.empty()) << Listed(problems);
+    ExpectCorpusAgrees([](const std::string &name, Collection &c, int block, const RefCtaBlock &ref,
+                          Explained &explained, std::vector<std::string> &problems) {
+        CtaCompare(name, c, block, ref, explained, problems).Run();
+    });
 }
 
 } // namespace

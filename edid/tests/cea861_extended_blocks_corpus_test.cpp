@@ -40,10 +40,10 @@ const std::map<std::string, std::wstring> kColorimetryFlags = {
 
 std::string Narrow(const std::wstring &s) { return kv::wideToCp1252(s); }
 
-class ExtendedCompare {
+class ExtendedCompare : public CorpusComparer {
 public:
     ExtendedCompare(const std::string &file, Explained &explained, std::vector<std::string> &problems)
-        : file_(file), explained_(explained), problems_(problems)
+        : CorpusComparer(file, explained, problems)
     {
     }
 
@@ -68,15 +68,6 @@ public:
     }
 
 private:
-    template <class A, class B>
-    void Same(const std::string &what, const A &ours, const B &theirs)
-    {
-        if (!(ours == theirs)) {
-            std::ostringstream s;
-            s << file_ << at_ << ": " << what << " ours " << ours << " reference " << theirs;
-            problems_.push_back(s.str());
-        }
-    }
 
     // The reference's "Key: value" lines of a block.
     static std::map<std::string, std::string> Values(const RefDataBlock &r)
@@ -171,25 +162,14 @@ private:
         Same("bytes", ::testing::PrintToString(ours), ::testing::PrintToString(theirs));
     }
 
-    std::string file_;
-    std::string at_;
-    Explained &explained_;
-    std::vector<std::string> &problems_;
 };
 
 TEST(Cea861ExtendedBlocksCorpus, AgreesWithTheReferenceDecoder)
 {
-    if (!ReferenceDecoderAvailable())
-        GTEST_SKIP() << "edid-decode is not installed";
-    Explained explained;
-    std::vector<std::string> problems;
-    const int compared = ForEachCorpusCta(
-        [&](const std::string &name, Collection &c, int block, const RefCtaBlock &ref) {
-            ExtendedCompare(name, explained, problems).Block(c, block, ref);
-        },
-        &problems);
-    EXPECT_GT(compared, 300);
-    EXPECT_TRUE(problems.empty()) << Listed(problems);
+    ExpectCorpusAgrees([](const std::string &name, Collection &c, int block, const RefCtaBlock &ref,
+                          Explained &explained, std::vector<std::string> &problems) {
+        ExtendedCompare(name, explained, problems).Block(c, block, ref);
+    });
 }
 
 // The display-device template and variants of it, as the codec and the

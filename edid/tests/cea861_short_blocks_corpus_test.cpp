@@ -86,10 +86,10 @@ std::vector<RefSad> ParseSads(const std::vector<std::string> &lines)
     return out;
 }
 
-class ShortCompare {
+class ShortCompare : public CorpusComparer {
 public:
     ShortCompare(const std::string &file, Explained &explained, std::vector<std::string> &problems)
-        : file_(file), explained_(explained), problems_(problems)
+        : CorpusComparer(file, explained, problems)
     {
     }
 
@@ -113,23 +113,6 @@ public:
     }
 
 private:
-    template <class A, class B>
-    void Same(const std::string &what, const A &ours, const B &theirs)
-    {
-        if (!(ours == theirs)) {
-            std::ostringstream s;
-            s << file_ << at_ << ": " << what << " ours " << ours << " reference " << theirs;
-            problems_.push_back(s.str());
-        }
-    }
-
-    static ECEntry *Child(ECEntry *node, const wchar_t *name)
-    {
-        for (int i = 0; i < node->ChildCount(); ++i)
-            if (node->GetChild(i)->GetName() == name)
-                return node->GetChild(i);
-        return nullptr;
-    }
 
     // The names of the ticked bits among the children, in order, each
     // cut at the first space ("48 kHz samplerate" gives "48").
@@ -245,25 +228,14 @@ private:
         Same("speakers", ::testing::PrintToString(ours), ::testing::PrintToString(theirs));
     }
 
-    std::string file_;
-    std::string at_;
-    Explained &explained_;
-    std::vector<std::string> &problems_;
 };
 
 TEST(Cea861ShortBlocksCorpus, AgreesWithTheReferenceDecoder)
 {
-    if (!ReferenceDecoderAvailable())
-        GTEST_SKIP() << "edid-decode is not installed";
-    Explained explained;
-    std::vector<std::string> problems;
-    const int compared = ForEachCorpusCta(
-        [&](const std::string &name, Collection &c, int block, const RefCtaBlock &ref) {
-            ShortCompare(name, explained, problems).Block(c, block, ref);
-        },
-        &problems);
-    EXPECT_GT(compared, 300);
-    EXPECT_TRUE(problems.empty()) << Listed(problems);
+    ExpectCorpusAgrees([](const std::string &name, Collection &c, int block, const RefCtaBlock &ref,
+                          Explained &explained, std::vector<std::string> &problems) {
+        ShortCompare(name, explained, problems).Block(c, block, ref);
+    });
 }
 
 } // namespace

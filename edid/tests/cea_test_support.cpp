@@ -162,6 +162,28 @@ int ForEachCorpusCta(const CtaCompareFn &compare, std::vector<std::string> *prob
     return compared;
 }
 
+void ExpectCorpusAgrees(const CtaCheckFn &check)
+{
+    if (!base_block_test::ReferenceDecoderAvailable())
+        GTEST_SKIP() << "edid-decode is not installed";
+    Explained explained;
+    std::vector<std::string> problems;
+    const int compared = ForEachCorpusCta(
+        [&](const std::string &name, base_block_test::Collection &c, int block,
+            const base_block_test::RefCtaBlock &ref) { check(name, c, block, ref, explained, problems); },
+        &problems);
+    EXPECT_GT(compared, 300);
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
+}
+
+ECEntry *CorpusComparer::Child(ECEntry *node, const wchar_t *name)
+{
+    for (int i = 0; i < node->ChildCount(); ++i)
+        if (node->GetChild(i)->GetName() == name)
+            return node->GetChild(i);
+    return nullptr;
+}
+
 std::string Listed(const std::vector<std::string> &problems)
 {
     std::ostringstream all;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,39 @@ int ForEachCorpusCta(const CtaCompareFn &compare, std::vector<std::string> *prob
 
 // "<n> differences:" and the list, for a failure message.
 std::string Listed(const std::vector<std::string> &problems);
+
+// Runs check on every CTA-861 block of the corpus with the reference
+// decoder's view of it, prints the explained differences and fails the
+// test on any other; skips when the reference decoder is missing.
+using CtaCheckFn = std::function<void(const std::string &name, base_block_test::Collection &c, int block,
+                                      const base_block_test::RefCtaBlock &ref, Explained &explained,
+                                      std::vector<std::string> &problems)>;
+void ExpectCorpusAgrees(const CtaCheckFn &check);
+
+// Base of the corpus comparisons: a difference is a line naming the file,
+// the place (at_) and both values.
+class CorpusComparer {
+protected:
+    CorpusComparer(std::string file, Explained &explained, std::vector<std::string> &problems)
+        : file_(std::move(file)), explained_(explained), problems_(problems)
+    {
+    }
+    template <class A, class B>
+    void Same(const std::string &what, const A &ours, const B &theirs)
+    {
+        if (!(ours == theirs)) {
+            std::ostringstream s;
+            s << file_ << at_ << ": " << what << " ours " << ours << " reference " << theirs;
+            problems_.push_back(s.str());
+        }
+    }
+    // The first child of node named name; null when none.
+    static ECEntry *Child(ECEntry *node, const wchar_t *name);
+
+    std::string file_;
+    std::string at_;
+    Explained &explained_;
+    std::vector<std::string> &problems_;
+};
 
 } // namespace cea_test
