@@ -1,3 +1,4 @@
+#include "edid/cea861.h"
 #include "edid/ec_registry.h"
 #include "edid/unknown_block.h"
 #include "edid/vesa_bme.h"
@@ -8,6 +9,7 @@
 void ECRegisterStandardCodecs(ECCodecRegistry &registry)
 {
     VESA_EDID::Register(registry);
+    CEA861::Register(registry);
     VESA_BME::Register(registry);
     VESA_DisplayID::Register(registry);
     // Last: keeps whatever no codec above took.

@@ -51,10 +51,11 @@ const ECCodecRegistry &Registry()
     return *registry;
 }
 
-Collection::Collection()
+Collection::Collection(const ECCodecRegistry *registry)
 {
     collection_ = std::make_unique<ECCollection>(
-        [this](int level, const std::wstring &text) { messages.push_back({level, text}); }, &Registry());
+        [this](int level, const std::wstring &text) { messages.push_back({level, text}); },
+        registry ? registry : &Registry());
 }
 
 int Collection::Add(const std::vector<uint8_t> &block)

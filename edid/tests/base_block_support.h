@@ -26,7 +26,8 @@ const ECCodecRegistry &Registry();
 
 class Collection {
 public:
-    Collection();
+    // With the base block codec and the catch-all, unless another registry is given.
+    explicit Collection(const ECCodecRegistry *registry = nullptr);
     int Add(const std::vector<uint8_t> &block);
     ECCollection &Get() { return *collection_; }
     ECEntry *Root() { return collection_->Root.get(); }

@@ -15,26 +15,6 @@ namespace {
 
 const char kProgram[] = "/usr/bin/edid-decode";
 
-// The lines of the first base block's section.
-std::vector<std::string> BaseSection(const std::string &output)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("Block 0, Base EDID:", 0) == 0) {
-            inside = true;
-            continue;
-        }
-        if (inside && !line.empty() && line[0] != ' ')
-            break;
-        if (inside)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 bool ParseTiming(const std::string &line, RefTiming *t)
 {
     static const std::regex re(R"(:\s+(\d+)x(\d+)(i?)\s+([\d.]+) Hz)");
@@ -49,6 +29,65 @@ bool ParseTiming(const std::string &line, RefTiming *t)
 }
 
 } // namespace
+
+bool ParseDetailedLine(const std::string &line, std::vector<RefDetailed> *detailed, bool *sawVFront)
+{
+    static const std::regex dtd(
+        R"(^    DTD\s+\d+:\s+(\d+)x(\d+)(i?)\s+\S+ Hz\s+\S+\s+[\d.]+ kHz\s+([\d.]+) MHz(?: \((.*)\))?)");
+    static const std::regex size(R"((\d+) mm x (\d+) mm)");
+    static const std::regex front(
+        R"(^\s+([HV])front\s+(\d+) [HV]sync\s+(\d+) [HV]back\s+(-?\d+)(?: [HV]pol ([PN]))?(?: [HV]border (\d+))?)");
+    std::smatch m;
+    if (std::regex_search(line, m, dtd)) {
+        RefDetailed d;
+        d.hActive = std::stoi(m[1]);
+        d.vActive = std::stoi(m[2]);
+        d.interlaced = m[3] == "i";
+        d.khz = std::llround(std::stod(m[4]) * 1000);
+        std::smatch s;
+        const std::string extra = m[5];
+        if (std::regex_search(extra, s, size)) {
+            d.widthMm = std::stoi(s[1]);
+            d.heightMm = std::stoi(s[2]);
+        }
+        detailed->push_back(d);
+        *sawVFront = false;
+        return true;
+    }
+    if (!std::regex_search(line, m, front) || detailed->empty())
+        return false;
+    RefDetailed &d = detailed->back();
+    const int f = std::stoi(m[2]), s = std::stoi(m[3]), b = std::stoi(m[4]);
+    const char pol = m[5].matched ? m[5].str()[0] : 0;
+    const int border = m[6].matched ? std::stoi(m[6]) : 0;
+    if (m[1] == "H") {
+        d.hFront = f, d.hSync = s, d.hBack = b, d.hPol = pol, d.hBorder = border;
+    } else if (!*sawVFront) { // an interlaced timing repeats the line per field
+        d.vFront = f, d.vSync = s, d.vBack = b, d.vPol = pol, d.vBorder = border;
+        *sawVFront = true;
+    }
+    return true;
+}
+
+std::vector<std::vector<std::string>> ReferenceSections(const std::string &output, const std::string &prefix)
+{
+    std::vector<std::vector<std::string>> sections;
+    std::istringstream in(output);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            sections.emplace_back();
+            inside = true;
+            continue;
+        }
+        if (inside && !line.empty() && line[0] != ' ')
+            inside = false;
+        else if (inside)
+            sections.back().push_back(line);
+    }
+    return sections;
+}
 
 bool ReferenceDecoderAvailable()
 {
@@ -74,10 +113,10 @@ std::vector<std::string> ReferenceBaseSection(const std::string &output)
 RefBaseBlock DecodeWithReference(const std::string &file)
 {
     RefBaseBlock ref;
-    const std::string output = ReferenceOutput(file);
-    if (output.empty())
+    const auto sections = ReferenceSections(ReferenceOutput(file), "Block 0, Base EDID:");
+    if (sections.empty())
         return ref;
-    const auto lines = BaseSection(output);
+    const auto &lines = sections.front();
     ref.found = !lines.empty();
 
     static const std::regex version(R"(^  EDID Structure Version & Revision: (\d+\.\d+))");
@@ -90,11 +129,6 @@ RefBaseBlock DecodeWithReference(const std::string &file)
     static const std::regex gamma(R"(^    Gamma: ([\d.]+))");
     static const std::regex chroma(R"(^    (Red|Green|Blue|White)\s*: ([\d.]+), ([\d.]+))");
     static const std::regex extensions(R"(^  Extension blocks: (\d+))");
-    static const std::regex dtd(
-        R"(^    DTD\s+\d+:\s+(\d+)x(\d+)(i?)\s+[\d.]+ Hz\s+\S+\s+[\d.]+ kHz\s+([\d.]+) MHz(?: \((.*)\))?)");
-    static const std::regex size(R"((\d+) mm x (\d+) mm)");
-    static const std::regex front(
-        R"(^\s+([HV])front\s+(\d+) [HV]sync\s+(\d+) [HV]back\s+(-?\d+)(?: [HV]pol ([PN]))?(?: [HV]border (\d+))?)");
     static const std::regex text(
         R"(^    (Display Product Name|Display Product Serial Number|Alphanumeric Data String): '(.*)'$)");
 
@@ -145,31 +179,7 @@ RefBaseBlock DecodeWithReference(const std::string &file)
             if (!second && ParseTiming(line, &t))
                 ref.standard.push_back(t);
             lastStandard = line;
-        } else if (std::regex_search(line, m, dtd)) {
-            RefDetailed d;
-            d.hActive = std::stoi(m[1]);
-            d.vActive = std::stoi(m[2]);
-            d.interlaced = m[3] == "i";
-            d.khz = std::llround(std::stod(m[4]) * 1000);
-            std::smatch s;
-            const std::string extra = m[5];
-            if (std::regex_search(extra, s, size)) {
-                d.widthMm = std::stoi(s[1]);
-                d.heightMm = std::stoi(s[2]);
-            }
-            ref.detailed.push_back(d);
-            sawVFront = false;
-        } else if (std::regex_search(line, m, front) && !ref.detailed.empty()) {
-            RefDetailed &d = ref.detailed.back();
-            const int f = std::stoi(m[2]), s = std::stoi(m[3]), b = std::stoi(m[4]);
-            const char pol = m[5].matched ? m[5].str()[0] : 0;
-            const int border = m[6].matched ? std::stoi(m[6]) : 0;
-            if (m[1] == "H") {
-                d.hFront = f, d.hSync = s, d.hBack = b, d.hPol = pol, d.hBorder = border;
-            } else if (!sawVFront) { // an interlaced timing repeats the line per field
-                d.vFront = f, d.vSync = s, d.vBack = b, d.vPol = pol, d.vBorder = border;
-                sawVFront = true;
-            }
+        } else if (ParseDetailedLine(line, &ref.detailed, &sawVFront)) {
         } else if (std::regex_search(line, m, text)) {
             ref.texts.push_back({m[1], m[2]});
         }

@@ -58,5 +58,10 @@ bool ReferenceDecoderAvailable();
 // Everything the reference decoder prints for the file; empty when it is
 // not installed or fails.
 std::string ReferenceOutput(const std::string &file);
+// The lines of each section of output whose header line starts with prefix.
+std::vector<std::vector<std::string>> ReferenceSections(const std::string &output, const std::string &prefix);
+// Takes a "DTD n:" line or its front/sync/back lines into detailed; false
+// for any other line. sawVFront tracks the V line of the last timing.
+bool ParseDetailedLine(const std::string &line, std::vector<RefDetailed> *detailed, bool *sawVFront);
 
 } // namespace base_block_test

@@ -1,0 +1,204 @@
+// Codec of the CEA-861 extension block (tag 02h).
+//
+// Unlike the base block it edits copies: every data block goes into a slot
+// of DataBlocks and every non-empty 18-byte descriptor into
+// DescriptorBytes when the codec is built; the nodes edit the copies, and
+// Encode re-assembles the live block from them (data blocks from byte 4,
+// byte 2, descriptors, zero padding, checksum).
+//
+// Loading never changes a block's bytes: Encode does nothing until one of
+// the copies differs from what was loaded, or an edit asks for it (a count
+// or a type set by the user), so blocks with gaps or stray bytes stay as
+// they are until their first edit. Header bits (bytes 1 and 3) are edited
+// in the live block directly.
+//
+// The content of the data blocks is built in files of its own, one hook per
+// family: BuildShortBlock (tags 1, 2, 4, 5), BuildVendorSpecificBlock
+// (tag 3) and BuildExtendedBlock (tag 7). Their setters use the shared
+// handlers below and end in Encode.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "edid/display_descriptor.h"
+#include "edid/ec_bit_field.h"
+#include "edid/ec_entry.h"
+#include "edid/ec_helper.h"
+#include "edid/ec_registry.h"
+
+class CEA861 : public ECHelper {
+public:
+    static constexpr int MaxDescriptors = 16;
+    static constexpr int MaxDataBlocks = 64;
+    static constexpr int SlotSize = 36;
+    // Content may run up to byte 126; byte 127 is the checksum.
+    static constexpr int ContentEnd = 127;
+
+    CEA861(ECEntry *parent, int blockIndex, int length, uint8_t *bytes, ECTreeView *tree);
+    ~CEA861() override;
+
+    CEA861(const CEA861 &) = delete;
+    CEA861 &operator=(const CEA861 &) = delete;
+
+    void Message(const std::string &text, int level) override;
+    void GetName(char *buffer, int size) override;
+
+    // A 128-byte block whose byte 0 is 02h.
+    static bool Recognize(const uint8_t *bytes, int length);
+    static void Destroy(CEA861 *codec);
+    static void Register(ECCodecRegistry &registry);
+
+    // The choices of a data block node's type list, in order.
+    enum TypeChoice {
+        TypeAudio = 0,
+        TypeVideo,
+        TypeVendorSpecific,
+        TypeSpeakerAllocation,
+        TypeVesaDtc,
+        TypeVideoCapability,
+        TypeVendorSpecificVideo,
+        TypeColorimetry,
+        TypeMiscAudio,
+        TypeVendorSpecificAudio,
+        TypeVddi,
+        TypeChoiceCount
+    };
+    // The 32 bytes the last choice writes.
+    static const uint8_t VddiBlockTemplate[32];
+    // The 18 bytes a new descriptor gets.
+    static const uint8_t NewDescriptorTemplate[18];
+    // The name GetDataBlockType shows for a data block (header at block[0]).
+    static std::wstring DataBlockTypeName(const uint8_t *block);
+
+    // Re-assembles the live block from the copies. Does nothing while the
+    // copies are still those that were loaded, unless an edit already
+    // re-encoded the block.
+    void Encode();
+    // The same, whatever the copies: for edits of the user that work on
+    // the live layout (counts, types).
+    void EncodeNow();
+
+    // Shared field handlers of the data-block content (Data = the field's
+    // byte in a slot). Every setter that stores a value encodes.
+    ECVariant GetByte(int param, uint8_t *data, EntryInfo *info);
+    void SetByte(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void SetBitEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    // Clears the bits of mask Param, then encodes.
+    void ClearReservedEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    // 24-bit little-endian identifier at data.
+    ECVariant GetOui(int param, uint8_t *data, EntryInfo *info);
+    void SetOui(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    // Length bits of a header byte; the setter does not encode (its node's
+    // rethink does).
+    ECVariant GetPayloadSize(int param, uint8_t *data, EntryInfo *info);
+    void SetPayloadSize(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    // Rethink of the payload-size node of an extended vendor-specific block:
+    // "Payload Byte i" over bytes 5 to L.
+    void BuildExtendedVendorPayload(ECEntry *node);
+
+    // An integer field of a slot, a row of the shared bit-field table: the
+    // value shown is raw * Scale + Offset; a value outside Min-Max is
+    // refused with Refusal (default "Out of range - Possible range Min-Max").
+    struct IntField {
+        const wchar_t *Name;
+        const wchar_t *Hint;
+        ECBitField Bits;
+        int Min;
+        int Max;
+        int Scale = 1;
+        int Offset = 0;
+        const char *Refusal = nullptr;
+    };
+    // A node for row over the bytes at data; its setter encodes. row must
+    // outlive the node (a static table).
+    ECEntry *AddIntField(ECEntry *parent, const IntField &row, uint8_t *data);
+    // A check box over bit of the byte at data, written with SetBitEncode.
+    ECEntry *AddBitField(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *data, int bit);
+    ECEntry *Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param = 0, ECRethinkFn rethink = nullptr);
+
+    // Data blocks.
+    void AddDataBlockNode(ECEntry *node, int slot, int n);
+    ECVariant GetDataBlockType(int param, uint8_t *data, EntryInfo *info);
+    void SetDataBlockType(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildDataBlock(ECEntry *node);
+    // Rethink of the two count nodes: Param 0 the descriptors, 1 the data blocks.
+    void RebuildLists(ECEntry *node);
+
+    // "Reserved bits" over data[0..2]: "Bad" while any bit of masks is
+    // set; Re-calculate clears them and encodes. masks must outlive the node.
+    ECEntry *AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks);
+
+    // Content hooks, each in a file of its own (Data of node = the slot).
+    void BuildShortBlock(ECEntry *node);          // tags 1, 2, 4, 5
+    void BuildVendorSpecificBlock(ECEntry *node); // tag 3
+    void BuildExtendedBlock(ECEntry *node);       // tag 7
+
+    // Rethinks of the short blocks (cea861_short_blocks.cpp).
+    void BuildAudioDescriptors(ECEntry *node);
+    void BuildAudioDescriptor(ECEntry *node);
+    void BuildVideoDescriptors(ECEntry *node);
+    void BuildDtcBytes(ECEntry *node);
+
+    // Extended-tag blocks (cea861_extended_blocks.cpp).
+    void BuildDisplayDevice(ECEntry *node);
+    void BuildInterfaceSubfield(ECEntry *node);
+    void BuildAdditionalPrimaries(ECEntry *node);
+    void BuildRawBlockBytes(ECEntry *node);
+
+    ECVariant Scratch;
+    ECTreeView *Tree = nullptr;
+    ECEntry *Root = nullptr; // the block node; owned
+    uint8_t DescriptorBytes[MaxDescriptors][DisplayDescriptor::DescriptorLength] = {};
+    std::unique_ptr<DisplayDescriptor> Descriptors[MaxDescriptors];
+    uint8_t DataBlocks[MaxDataBlocks][SlotSize] = {};
+    int DataBlockCount = 0;
+
+    // The live block.
+    uint8_t *Bytes() const { return bytes_; }
+    // True once the block has been re-encoded since it was loaded.
+    bool Encoded() const { return encoded_; }
+
+private:
+    // A length node over bits 4-0 of the header at parent's Data (0-31),
+    // not encoding: its rethink does.
+    ECEntry *AddLengthNode(ECEntry *parent, const wchar_t *name, ECRethinkFn rethink);
+
+    // Header fields (cea861.cpp).
+    ECVariant GetVersion(int param, uint8_t *data, EntryInfo *info);
+    void SetVersion(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetNativeCount(int param, uint8_t *data, EntryInfo *info);
+    void SetNativeCount(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetDescriptorCount(int param, uint8_t *data, EntryInfo *info);
+    void SetDescriptorCount(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetDataBlockCount(int param, uint8_t *data, EntryInfo *info);
+    void SetDataBlockCount(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void EncodeOnChange(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Scans of the live block (cea861_scan.cpp).
+    void ScanDescriptors(ECEntry *countNode);
+    void ScanDataBlocks();
+    // Where descriptors start (0: none), and the data-block scan's end.
+    int DescriptorStart() const;
+    int DataBlockEnd() const;
+    // Number of 18-byte positions from max(byte 2, 4) that end by byte 126.
+    int DescriptorPositions() const;
+    void ClearDescriptors();
+
+    // Re-encoding (cea861_encode.cpp).
+    void Reassemble();
+    int SaveCEABlock(const uint8_t *slot, int position);
+    int SaveBlock(const uint8_t *descriptor, int position);
+    bool CopiesAsLoaded() const;
+    void KeepLoadedCopies();
+
+    uint8_t *bytes_ = nullptr;
+    ECEntry *dataBlockCountNode_ = nullptr;
+    bool encoded_ = false;
+    // What the copies held when loaded, to tell an edit from a re-read.
+    uint8_t loadedDescriptors_[MaxDescriptors][DisplayDescriptor::DescriptorLength] = {};
+    uint8_t loadedDataBlocks_[MaxDataBlocks][SlotSize] = {};
+    int loadedDataBlockCount_ = 0;
+    int loadedDescriptorCount_ = 0;
+};

@@ -1,0 +1,96 @@
+// Setting any field of a real CTA-861 block to the value it shows, as the
+// editor does when the user confirms it, changes no byte of the block:
+// neither the field's bits nor, through a re-encoding, the layout.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cea_test_support.h"
+#include "edid/ec_registry.h"
+#include "platform/cp1252_wide.h"
+
+using namespace base_block_test;
+using namespace cea_test;
+
+namespace {
+
+// Lists that write a template whatever they show.
+bool WritesTemplate(ECEntry *node)
+{
+    return node->Parent && node->Parent->GetName() == L"18-Byte Descriptors in this block";
+}
+
+// Fields whose shown value cannot carry every stored value.
+const char *LossyReason(ECEntry *node)
+{
+    const std::wstring &name = node->GetName();
+    if (name == L"Display product name" || name == L"Display product serial number" ||
+        name == L"Alphanumeric data string")
+        return "a descriptor text is written back with LF and space padding, whatever padding it had";
+    if (name == L"Stereo viewing support")
+        return "stereo bits 6, 5, 0 = 0, 0, 1 read as no stereo, which is written as 0, 0, 0";
+    if (name.find(L"coordinate") != std::wstring::npos)
+        return "additional primaries show three decimals of a 10-bit fraction";
+    return nullptr;
+}
+
+struct File {
+    std::vector<std::vector<uint8_t>> blocks;
+    std::unique_ptr<Collection> c;
+
+    void Load()
+    {
+        c = std::make_unique<Collection>(&ECCodecRegistry::Standard());
+        for (const auto &b : blocks)
+            c->Add(b);
+    }
+};
+
+TEST(Cea861ShownValue, SettingTheShownValueChangesNothing)
+{
+    Explained explained;
+    std::vector<std::string> problems;
+    int set = 0;
+    for (const std::string &path : CorpusFiles()) {
+        File f;
+        const auto bytes = ReadFile(path);
+        for (size_t at = 0; at + 128 <= bytes.size() && f.blocks.size() < 8; at += 128)
+            f.blocks.emplace_back(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 128);
+        f.Load();
+        for (int block = 0; block < f.c->Get().Count(); ++block) {
+            if (f.c->Get().GetParser(block)->CodecName != "CEA 861")
+                continue;
+            const std::wstring top = L":/" + std::to_wstring(block) + L"/";
+            std::vector<std::wstring> paths;
+            for (const std::wstring &p : AllPaths(f.c->Root()))
+                if (p.rfind(top, 0) == 0)
+                    paths.push_back(p);
+            for (const std::wstring &p : paths) {
+                ECEntry *node = f.c->Node(p);
+                if (!node || (node->GetFlags() & ECT_READ_ONLY))
+                    continue;
+                if (WritesTemplate(node)) {
+                    explained.Add("descriptor kinds write their template for the choice: not set here");
+                    continue;
+                }
+                const std::vector<uint8_t> before = f.c->Bytes(block);
+                const std::wstring shown = node->FormatByKind();
+                SetShownValue(node);
+                ++set;
+                if (f.c->Bytes(block) == before)
+                    continue;
+                node = f.c->Node(p);
+                const char *reason = node ? LossyReason(node) : nullptr;
+                if (reason && node->FormatByKind() == shown)
+                    explained.Add(reason);
+                else
+                    problems.push_back(path.substr(path.find("edid-corpus/") + 12) + ": " + kv::wideToCp1252(p));
+                f.Load();
+            }
+        }
+    }
+    EXPECT_GT(set, 1000);
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
+}
+
+} // namespace
