@@ -107,16 +107,14 @@ std::string ReferenceOutput(const std::string &file)
 
 std::vector<std::string> ReferenceBaseSection(const std::string &output)
 {
-    return BaseSection(output);
+    auto sections = ReferenceSections(output, "Block 0, Base EDID:");
+    return sections.empty() ? std::vector<std::string>{} : std::move(sections.front());
 }
 
 RefBaseBlock DecodeWithReference(const std::string &file)
 {
     RefBaseBlock ref;
-    const auto sections = ReferenceSections(ReferenceOutput(file), "Block 0, Base EDID:");
-    if (sections.empty())
-        return ref;
-    const auto &lines = sections.front();
+    const auto lines = ReferenceBaseSection(ReferenceOutput(file));
     ref.found = !lines.empty();
 
     static const std::regex version(R"(^  EDID Structure Version & Revision: (\d+\.\d+))");
