@@ -128,12 +128,6 @@ std::string Hex(const std::vector<uint8_t> &b)
     return ::testing::AssertionSuccess();
 }
 
-Explained::~Explained()
-{
-    for (const auto &[reason, count] : counts_)
-        std::cout << "[ explained ] " << count << " x " << reason << "\n";
-}
-
 int ForEachCorpusCta(const CtaCompareFn &compare, std::vector<std::string> *problems)
 {
     int compared = 0;
@@ -184,13 +178,5 @@ ECEntry *CorpusComparer::Child(ECEntry *node, const wchar_t *name)
     return nullptr;
 }
 
-std::string Listed(const std::vector<std::string> &problems)
-{
-    std::ostringstream all;
-    all << problems.size() << " differences:\n";
-    for (const auto &p : problems)
-        all << p << "\n";
-    return all.str();
-}
 
 } // namespace cea_test

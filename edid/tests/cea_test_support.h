@@ -65,16 +65,7 @@ private:
 ::testing::AssertionResult OnlyTheseBitsChanged(const std::vector<uint8_t> &before, const uint8_t *after,
                                                 const std::map<size_t, uint8_t> &masks);
 
-// Differences from the reference decoder that the codec's definition
-// explains, counted per reason and printed at the end.
-class Explained {
-public:
-    void Add(const std::string &reason) { ++counts_[reason]; }
-    ~Explained();
-
-private:
-    std::map<std::string, int> counts_;
-};
+using base_block_test::Explained;
 
 // Loads every corpus file with the library's codecs and hands each CTA-861
 // block with the reference decoder's view of it to compare; returns the
@@ -84,8 +75,7 @@ using CtaCompareFn = std::function<void(const std::string &name, base_block_test
                                         const base_block_test::RefCtaBlock &ref)>;
 int ForEachCorpusCta(const CtaCompareFn &compare, std::vector<std::string> *problems);
 
-// "<n> differences:" and the list, for a failure message.
-std::string Listed(const std::vector<std::string> &problems);
+using base_block_test::Listed;
 
 // Runs check on every CTA-861 block of the corpus with the reference
 // decoder's view of it, prints the explained differences and fails the
