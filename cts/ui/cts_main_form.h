@@ -29,6 +29,7 @@ class DpcdPage;
 class TDpcdLinkTransport;
 class TFirmwareUpdate;
 class TDutCapsPanel;
+class TOperatorInput;
 class TOptionsForm;
 class TTestListPage;
 class TTimingSelection;
@@ -49,6 +50,7 @@ public:
     ~TCTSMainForm() override;
 
     // Set by the entry routine once the dialogs exist.
+    TOperatorInput *OperatorInput = nullptr;
     TOptionsForm *OptionsForm = nullptr;
     TColorimetryEdit *ColorimetryEdit = nullptr;
     TTimingSelection *TimingSelection = nullptr;

@@ -4,6 +4,7 @@
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/dev_id_form.h"
 #include "cts/ui/firmware_update.h"
+#include "cts/ui/operator_input.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/timing_selection.h"
 
@@ -12,6 +13,11 @@ std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const Q
     // In the order the program has always created them; the dialogs live
     // as long as the main window.
     auto main = std::make_unique<TCTSMainForm>(prompter, args);
+    main->OperatorInput = new TOperatorInput(prompter, main.get());
+    main->OperatorInput->Terminate = [form = main.get()] {
+        form->TerminateRequested = true;
+        form->TerminateApplication();
+    };
     main->OptionsForm = new TOptionsForm(main.get());
     main->FirmwareUpdate = new TFirmwareUpdate(prompter, main.get());
     main->ColorimetryEdit = new TColorimetryEdit(main.get());
