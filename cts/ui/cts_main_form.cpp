@@ -1,6 +1,8 @@
 #include "cts/ui/cts_main_form.h"
 
 #include "cts/command_line.h"
+#include "cts/test_sequencer.h"
+#include "cts/ui/test_run_host.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
 #include "cts/ui/main_form_widgets.h"
@@ -47,6 +49,7 @@ TCTSMainForm::TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWid
     TerminateApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     BuildLayout();
     BuildMenus();
+    BuildTestRun();
     FormCreate();
 }
 
@@ -343,12 +346,6 @@ void TCTSMainForm::HandleAppMessage()
     showNormal();
     raise();
     activateWindow();
-}
-
-void TCTSMainForm::BTN_AbortClick()
-{
-    AbortRequested = true;
-    TestListPage->BTN_Abort->setEnabled(false);
 }
 
 void TCTSMainForm::SetRunActive(bool active)

@@ -32,6 +32,7 @@ class TDutCapsPanel;
 class TOperatorInput;
 class TOptionsForm;
 class TTestListPage;
+class TTestRunHost;
 class TTimingSelection;
 class TResizeHost;
 class TSplitterBar;
@@ -40,6 +41,7 @@ class Prompter;
 }
 namespace cts {
 struct TestSettings;
+class TestSequencer;
 }
 
 class TCTSMainForm : public QMainWindow {
@@ -87,8 +89,6 @@ public:
     int TestDelay = 0;
     bool RunActive = false;
     bool ReportSaved = true;
-    bool AbortRequested = false;
-    bool LogOverflow = false;
     // Installed by a run; the close question calls it to abort the run.
     std::function<void()> AbortHandler;
 
@@ -185,8 +185,14 @@ public:
     void LV_TestListClick();
     void LV_TestListSelectItem();
     int ConnectionImageIndex() const;
-    // Starts a run; the sequencer fills it in.
+    // Test runs (cts_main_run.cpp): the sequencer holds the run's state.
+    std::unique_ptr<TTestRunHost> RunHost;
+    std::unique_ptr<cts::TestSequencer> Sequencer;
     void BTN_RunTestsClick();
+    // The link's text messages to the status list while the link is current.
+    std::function<void(const std::string &)> StatusLineSink();
+    // A run keeps the DPCD access dialog out of its way.
+    void HideDpcdAccess();
 
     // The test settings file's values from the controls and dialogs, and
     // back into them.
@@ -220,7 +226,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class TTestRunHost;
     void BuildLayout();
+    void BuildTestRun();
     void BuildMenus();
     void LayoutPanes();
     void BuildDpcdPage();
