@@ -134,28 +134,28 @@ void TestSequencer::BeginTestRun()
     Link.SendColorimetry(count, ids, ColorDepth, [this](int s) { ColorimetryDone(s); });
 }
 
+bool TestSequencer::CycleStartFailed(int status)
+{
+    if (status == COMM_OK)
+        return false;
+    // No test has started yet.
+    Host.ErrorBox("Failed to start test cycle: " + CycleStartStatusText(status));
+    EndOfRun();
+    return true;
+}
+
 void TestSequencer::ColorimetryDone(int status)
 {
-    if (!RunActive)
+    if (!RunActive || CycleStartFailed(status))
         return;
-    if (status != COMM_OK) {
-        Host.ErrorBox("Failed to start test cycle: " + CycleStartStatusText(status));
-        EndOfRun();
-        return;
-    }
     DeviceId = Host.DeviceId();
     Link.SendDeviceIdData(DeviceId.data(), [this](int s) { DeviceIdDataDone(s); });
 }
 
 void TestSequencer::DeviceIdDataDone(int status)
 {
-    if (!RunActive)
+    if (!RunActive || CycleStartFailed(status))
         return;
-    if (status != COMM_OK) {
-        Host.ErrorBox("Failed to start test cycle: " + CycleStartStatusText(status));
-        EndOfRun();
-        return;
-    }
     NextTest();
 }
 

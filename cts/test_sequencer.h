@@ -77,6 +77,7 @@ private:
     enum class Step { Start, Result, LogSize, LogData, ClearLog };
 
     bool AbortedHere();
+    bool CycleStartFailed(int status);
     void Retry(int status, Step step);
     void Repeat(Step step);
     void FailTest(Step step, int status);

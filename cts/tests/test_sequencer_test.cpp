@@ -513,6 +513,22 @@ TEST(Sequencer, ALinkGoneDuringARunEndsItAsACommunicationsFailure)
     EXPECT_EQ(w.host.Records[0]->Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
 }
 
+TEST(Sequencer, TheLargestLogWithAnOverflowIsReadWhole)
+{
+    World w;
+    FakeResult r = Passed(Filler(65535));
+    r.Overflow = true;
+    w.link.Scripts[1] = {r};
+    w.Run();
+    const Lines &t = w.link.Trace;
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string &l) { return l.rfind("LogData", 0) == 0; }), 328);
+    EXPECT_EQ(t.end()[-2], "LogData +65400 135");
+    EXPECT_EQ(t.back(), "Clear");
+    EXPECT_EQ(w.host.Status[2], std::string(65534, 'x'));
+    EXPECT_EQ(w.host.Status[4], "> WARNING: Log buffer overflow in TE was detected!");
+    EXPECT_EQ(w.Counters(), "1:1/0/0/0/1 ");
+}
+
 TEST(Sequencer, ResultBytesOfAnyValueHaveOneOutcome)
 {
     // Every code, negative steps and message bytes of every value.

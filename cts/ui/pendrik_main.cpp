@@ -1,16 +1,16 @@
 // Pendrik: the compliance-test program.
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/pendrik_app.h"
-#include "cts/ui/pendrik_application.h"
 #include "edid/ui/ec_form_editor.h"
 #include "platform/single_instance.h"
+#include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompter.h"
 
 #include <clocale>
 
 int main(int argc, char **argv)
 {
-    TPendrikApplication app(argc, argv);
+    kv::GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
     // A second copy brings the first one forward and ends at once.
@@ -19,7 +19,7 @@ int main(int argc, char **argv)
         return 0;
 
     kv::QtPrompter prompter;
-    app.Prompter = &prompter;
+    app.prompter = &prompter;
     ECInstallEditorFactory(prompter);
     std::unique_ptr<TCTSMainForm> form = CreatePendrikForms(prompter, QCoreApplication::arguments());
     prompter.setParent(form.get());
@@ -28,6 +28,6 @@ int main(int argc, char **argv)
     int rc = app.exec();
     instance.onRaiseRequest = nullptr;
     form.reset();
-    app.Prompter = nullptr;
+    app.prompter = nullptr;
     return rc;
 }

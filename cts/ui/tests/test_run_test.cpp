@@ -487,6 +487,32 @@ void TestRunTest::AFailedPortResetEndsTheRunAndReconnects()
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing Sequence Complete."});
 }
 
+// A hang-up ends the instrument for good: its own window and instrument.
+class HangUpTest : public MainFormTest {};
+
+TEST_F(HangUpTest, AnInstrumentThatHangsUpDuringARunEndsIt)
+{
+    sim::Instrument instrument;
+    instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
+    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + QString::fromStdString(instrument.devicePath())).toUtf8());
+    Store("Varnel_COM_Device", QString::fromStdString(instrument.devicePath()));
+    Store("Varnel_Timeout", "1");
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
+    TTestListPage &page = *form->TestListPage;
+    page.LV_TestList->topLevelItem(0)->setSelected(true);
+    instrument.setHandler(sim::Cmd::QUERY_TEST_RESULT, [&instrument](const sim::Request &) {
+        instrument.hangUp();
+        return sim::Reply::useDefault();
+    });
+    page.BTN_RunTests->click();
+    ASSERT_TRUE(WaitFor([&] { return !prompter.recordsOf(kv::PromptKind::Plain).empty(); }));
+    EXPECT_EQ(prompter.recordsOf(kv::PromptKind::Plain)[0].text, "Query test result command failed: 6");
+    EXPECT_FALSE(form->RunActive);
+    EXPECT_TRUE(page.BTN_RunTests->isVisible());
+    EXPECT_EQ(page.FindRecord(1)->Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
+}
+
 TEST_F(TestRunTest, NormalRunsReachGridStatusAndInstrument)
 {
     RunCases({

@@ -1,7 +1,7 @@
 // An exception that escapes an event handler becomes an error box with its
 // text, and the program goes on.
-#include "cts/ui/pendrik_application.h"
 #include "platform/prompter.h"
+#include "platform/ui/guarded_application.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(PendrikApplication, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn)
+TEST(GuardedApplication, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn)
 {
     kv::ScriptedPrompter prompter;
     QPushButton button;
@@ -25,11 +25,12 @@ TEST(PendrikApplication, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn)
         button.click();
         return true;
     };
-    EXPECT_FALSE(DeliverShowingExceptions(prompter, click));
-    EXPECT_FALSE(DeliverShowingExceptions(prompter, click));
-    EXPECT_TRUE(DeliverShowingExceptions(prompter, click));
+    EXPECT_FALSE(kv::RunGuarded(prompter, click));
+    EXPECT_FALSE(kv::RunGuarded(prompter, click));
+    EXPECT_TRUE(kv::RunGuarded(prompter, click));
     auto errors = prompter.recordsOf(kv::PromptKind::Error);
     ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].title, "Error");
     EXPECT_EQ(errors[0].text, "List index out of bounds (3)");
     EXPECT_EQ(errors[1].text, "");
     EXPECT_EQ(clicks, 3);
