@@ -1,5 +1,8 @@
 #include "edid/ec_helper.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "edid/ec_entry.h"
 #include "platform/c_format.h"
 #include "platform/cp1252_wide.h"
@@ -78,4 +81,14 @@ void ECHelper::PostToNode(ECEntry *node, const std::string &text, int level)
 {
     if (node)
         node->SendMessage(level, kv::cp1252ToWide(text));
+}
+
+void ECHelper::WriteName(char *buffer, int size, const std::wstring &name)
+{
+    if (!buffer || size <= 0)
+        return;
+    const std::string text = kv::wideToCp1252(name);
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
 }

@@ -56,4 +56,6 @@ public:
 protected:
     // Hands an 8-bit message to node (normally the codec's top node).
     static void PostToNode(ECEntry *node, const std::string &text, int level);
+    // GetName's work: name as 8-bit text, at most size - 1 characters and a 0.
+    static void WriteName(char *buffer, int size, const std::wstring &name);
 };

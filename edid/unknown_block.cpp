@@ -1,10 +1,8 @@
 #include "edid/unknown_block.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/c_format.h"
-#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -86,10 +84,5 @@ void ECUnknownBlock::Message(const std::string &text, int level)
 
 void ECUnknownBlock::GetName(char *buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return;
-    const std::string name = kv::wideToCp1252(KindName(bytes_));
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = 0;
+    WriteName(buffer, size, KindName(bytes_));
 }

@@ -78,6 +78,21 @@ bool GuiCallBridge::call(std::function<void()> fn)
     return s->finished >= serial;
 }
 
+bool postToGui(QObject *target, std::function<void()> fn)
+{
+    if (!target)
+        return false;
+    // Ordered as GuiCallBridge::call orders its closures.
+    std::lock_guard<std::mutex> post(postMutex());
+    return QMetaObject::invokeMethod(
+        target,
+        [fn = std::move(fn)]() {
+            { std::lock_guard<std::mutex> ordered(postMutex()); }
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
 void GuiCallBridge::cancel()
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);

@@ -39,4 +39,9 @@ private:
     QObject *target_;
 };
 
+// From any thread: runs fn later on target's thread and returns at once.
+// What the caller wrote before is seen by fn. False when nothing was posted.
+// A target destroyed before it runs drops fn unrun.
+bool postToGui(QObject *target, std::function<void()> fn);
+
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "console/app_resource.h"
 #include "console/dp_protocol.h"
+#include "console/dp_scheduler.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
 #include "platform/port_enumerator.h"
@@ -61,9 +62,9 @@ void TfrmMain::BuildLayout()
 
     pgMain = new QTabWidget(Splitter);
     pgMain->setObjectName(QStringLiteral("pgMain"));
-    MainPage = new TMainPage(pgMain);
+    MainPage = new TMainPage(*this, prompter_, pgMain);
     pgMain->addTab(MainPage, QStringLiteral("Main"));
-    HdcpPage = new THdcpPage(pgMain);
+    HdcpPage = new THdcpPage(*this, pgMain);
     pgMain->addTab(HdcpPage, QStringLiteral("HDCP"));
     tbsEDID = new QWidget(pgMain);
     tbsEDID->setObjectName(QStringLiteral("tbsEDID"));
@@ -133,6 +134,7 @@ void TfrmMain::BuildLayout()
     // refilling the box does not.
     connect(cbComPort, &QComboBox::activated, this, [this] { cbComPortChange(); });
     cbComPort->onDropDown = [this] { cbComPortDropDown(); };
+    connect(pgMain, &QTabWidget::currentChanged, this, [this] { pgMainChange(); });
 }
 
 void TfrmMain::FormCreate()
@@ -140,7 +142,7 @@ void TfrmMain::FormCreate()
     setWindowTitle(QStringLiteral("Solvard v") + get_exe_resource().get_version() + QStringLiteral(" - Korvane"));
     for (QLabel *panel : sbStatusPanels)
         panel->clear();
-    // Main page: timing list and pattern (filled by the main page's controls).
+    MainPage->FillLists();
     pgMain->setCurrentIndex(0);
 
     PortList = Enumerate();
@@ -182,7 +184,7 @@ void TfrmMain::FormDestroy()
     PortList.reset();
     // The EDID editor goes here.
     WriteSettings();
-    // The HDCP poller stops here.
+    HdcpPage->DeletePoller(); // before the port goes
     if (Port) {
         Protocol->disconnect();
         Port.reset();
@@ -290,5 +292,9 @@ void TfrmMain::btnMessageCopyClick()
 }
 
 QString TfrmMain::StatusText(int panel) const { return sbStatusPanels[panel & 1]->text(); }
+
+void TfrmMain::cbEnableHDCPClick() { HdcpPage->cbEnableHDCPClick(); }
+void TfrmMain::pgMainChange() { HdcpPage->pgMainChange(); }
+void TfrmMain::HdcpStatusChanged() { HdcpPage->HdcpStatusChanged(); }
 
 void TfrmMain::Error(const QString &text) { prompter_.message(kv::PromptKind::Error, QStringLiteral("Error"), text, kv::PB_Ok); }

@@ -20,6 +20,7 @@ class QTabWidget;
 class THdcpPage;
 class TMainPage;
 class dpprotocol_t;
+class dpscheduler_t;
 class serialport_t;
 class serialportenum_t;
 namespace kv {
@@ -45,6 +46,7 @@ public:
     std::unique_ptr<serialport_t> Port;
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
+    std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
 
     // Layout.
     QTabWidget *pgMain;
@@ -74,6 +76,25 @@ public:
     void btnRefreshVersionClick();
     void btnMessageClearClick();
     void btnMessageCopyClick();
+    void cbEnableHDCPClick();
+    void pgMainChange();
+    void HdcpStatusChanged();
+
+    // The Main page's handlers (form_guimain_mainpage.cpp forwards them).
+    void rbActiveVideoClick();
+    void rbPredefOutputClick();
+    void btnSetOutputClick();
+    void btnLinkTrainingClick();
+    void btnUpdateLinkStatusClick();
+    void btnSetOutputLevelsClick();
+    void btnSetAUXChannelOutputLevelClick();
+    void btnFLTPowerSaveEntryClick();
+    void btnFLTPowerSaveExitClick();
+    void btnFLTFastLinkTrainingClick();
+    void rbFramingNormalClick();
+    void rbFramingEnhancedClick();
+    void rbFramingChangeAutoClick();
+    void UpdateLinkStatus();
 
     void AddMessage(const QString &text);
     void LogText(const std::string &text); // Windows-1252

@@ -4,13 +4,13 @@
 #include "console/dp_protocol.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
+#include "console/ui/hdcp_page.h"
 #include "platform/cp1252.h"
 #include "platform/port_guard.h"
 #include "platform/prompter.h"
 #include "platform/ui/drop_down_combo.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -42,7 +42,7 @@ bool TfrmMain::CheckConnected()
 
 void TfrmMain::cbComPortChange()
 {
-    // The HDCP poller is stopped and forgotten here.
+    HdcpPage->DeletePoller();
     if (Port) {
         Protocol->disconnect();
         Port.reset(); // closes it
@@ -53,9 +53,7 @@ void TfrmMain::cbComPortChange()
     SetFWVersion(QStringLiteral("NOT CONNECTED."), false);
     for (QLabel *panel : sbStatusPanels)
         panel->clear();
-    HdcpGuard = true;
-    cbEnableHDCP->setChecked(false);
-    HdcpGuard = false;
+    HdcpPage->UncheckQuietly();
 
     const int index = cbComPort->currentIndex();
     const SERIAL_PORT_INFO *info =
@@ -97,7 +95,7 @@ void TfrmMain::cbComPortChange()
         Error(QStringLiteral("Trying to use Solvard with a sink-type DP device!"));
         return;
     }
-    // The HDCP poller is created here, switched off.
+    HdcpPage->CreatePoller(); // switched off
     ShowFirmware(version);
     btnRefreshVersion->show();
     Connected = true;

@@ -1,14 +1,31 @@
 #include "console/ui/hdcp_page.h"
 
+#include "console/dp_protocol.h"
+#include "console/dp_scheduler.h"
+#include "console/ui/form_guimain.h"
 #include "console/ui/lamp.h"
+#include "platform/gui_call.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
-THdcpPage::THdcpPage(QWidget *parent) : QWidget(parent)
+namespace {
+// The status word's bits; the low byte is the authentication state.
+enum : uint16_t {
+    kAuthenticated = 0x00FF,
+    kCPRequired = 0x0100,
+    kReceiverSensed = 0x0200,
+    kCapable = 0x0400,
+    kRepeater = 0x0800,
+    kGenericError = 0x1000,
+};
+} // namespace
+
+THdcpPage::THdcpPage(TfrmMain &form, QWidget *parent) : QWidget(parent), form_(form)
 {
     setObjectName(QStringLiteral("tbsHDCP"));
     auto *outer = new QVBoxLayout(this);
@@ -34,4 +51,84 @@ THdcpPage::THdcpPage(QWidget *parent) : QWidget(parent)
     outer->addWidget(group);
     outer->addStretch(1);
     group->setMaximumWidth(300);
+
+    // Every change of the box runs the handler, as the operator's click
+    // does; code that unchecks it sets the form's guard first.
+    connect(cbEnableHDCP, &QCheckBox::toggled, this, [this] { cbEnableHDCPClick(); });
+}
+
+void THdcpPage::UncheckQuietly()
+{
+    form_.HdcpGuard = true;
+    cbEnableHDCP->setChecked(false);
+    form_.HdcpGuard = false;
+}
+
+void THdcpPage::cbEnableHDCPClick()
+{
+    if (form_.HdcpGuard)
+        return;
+    if (!form_.Connected) {
+        form_.CheckConnected();
+        UncheckQuietly();
+        return;
+    }
+    const bool on = cbEnableHDCP->isChecked();
+    if (!form_.Protocol->set_hdcp(on)) {
+        // The box never shows HDCP on while the instrument has it off.
+        UncheckQuietly();
+        return;
+    }
+    pgMainChange();
+    form_.AddMessage(on ? QStringLiteral("HDCP enabled.") : QStringLiteral("HDCP disabled"));
+}
+
+void THdcpPage::pgMainChange()
+{
+    if (form_.Scheduler)
+        form_.Scheduler->set_enabled(form_.pgMain->currentWidget() == this && cbEnableHDCP->isChecked());
+}
+
+void THdcpPage::HdcpStatusChanged() { ShowStatus(form_.Scheduler ? form_.Scheduler->get_status() : 0); }
+
+void THdcpPage::ShowStatus(uint16_t status)
+{
+    const auto lit = [status](TLamp *lamp, uint16_t bits) {
+        lamp->setColor(QColor((status & bits) ? TLamp::Green : TLamp::Grey));
+    };
+    lit(shpCPRequired, kCPRequired);
+    lit(shpReceiverSensed, kReceiverSensed);
+    lit(shpHDCPCapability, kCapable);
+    lit(shpRepeater, kRepeater);
+    lit(shpAuthenticated, kAuthenticated);
+    shpGenericError->setColor(QColor((status & kGenericError) ? TLamp::Red : TLamp::Grey));
+}
+
+void THdcpPage::CreatePoller()
+{
+    const unsigned generation = ++generation_;
+    form_.Scheduler = std::make_unique<dpscheduler_t>(form_.Protocol.get(), [this, generation](uint16_t) {
+        // Switching off notifies on this thread: the lamps grey at once.
+        if (std::this_thread::get_id() == guiThread_) {
+            HdcpStatusChanged();
+            return;
+        }
+        // From the poller: queued, never waiting for the window. The page
+        // reads the status when the call runs, so a notice overtaken by
+        // switching off shows the 0 it left.
+        kv::postToGui(this, [this, generation] {
+            if (generation == generation_ && form_.Scheduler)
+                HdcpStatusChanged();
+        });
+    });
+}
+
+bool THdcpPage::DeletePoller()
+{
+    if (!form_.Scheduler)
+        return false;
+    ++generation_;
+    form_.Scheduler.reset();
+    ShowStatus(0);
+    return true;
 }

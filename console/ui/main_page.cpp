@@ -1,46 +1,311 @@
+// TMainPage: the page's controls with their names, captions and initial
+// states, and the binding of their signals to the window's handlers.
 #include "console/ui/main_page.h"
 
+#include "console/ui/form_guimain.h"
+#include "console/ui/lamp.h"
 #include "platform/ui/drop_down_combo.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
-TMainPage::TMainPage(QWidget *parent) : QWidget(parent)
+namespace {
+template <typename T>
+T *named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+// A captioned box of radio buttons in a row (or rows of `perRow`); the
+// buttons are exclusive within the box.
+QGroupBox *radioBox(const QString &caption, std::initializer_list<const char *> texts, int checked,
+                    QRadioButton **out, int perRow = 8, QWidget *parent = nullptr)
+{
+    auto *box = new QGroupBox(caption, parent);
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setVerticalSpacing(0);
+    int i = 0;
+    for (const char *text : texts) {
+        out[i] = new QRadioButton(QLatin1String(text), box);
+        out[i]->setChecked(i == checked);
+        grid->addWidget(out[i], i / perRow, i % perRow);
+        ++i;
+    }
+    grid->setColumnStretch(perRow < static_cast<int>(texts.size()) ? perRow : i, 1);
+    return box;
+}
+
+QLabel *valueLabel(QWidget *parent, const char *name)
+{
+    return named(new QLabel(QStringLiteral("N/A"), parent), name);
+}
+} // namespace
+
+TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
+    : QWidget(parent), Form(form), Prompter(prompter)
 {
     setObjectName(QStringLiteral("tbsMain"));
     auto *outer = new QVBoxLayout(this);
-    auto *connection = new QGroupBox(QStringLiteral("Device connection"), this);
-    connection->setObjectName(QStringLiteral("gbDeviceConnection"));
+    auto *connection = named(new QGroupBox(QStringLiteral("Device connection"), this), "gbDeviceConnection");
     auto *row = new QHBoxLayout(connection);
     row->addWidget(new QLabel(QStringLiteral("Serial port"), connection));
-    cbComPort = new kv::DropDownComboBox(connection);
-    cbComPort->setObjectName(QStringLiteral("cbComPort"));
+    cbComPort = named(new kv::DropDownComboBox(connection), "cbComPort");
     cbComPort->setMinimumWidth(260);
     row->addWidget(cbComPort);
     row->addSpacing(16);
-    lblFWVersion = new QLabel(QStringLiteral("Firmware version: "), connection);
-    lblFWVersion->setObjectName(QStringLiteral("lblFWVersion"));
+    lblFWVersion = named(new QLabel(QStringLiteral("Firmware version: "), connection), "lblFWVersion");
     lblFWVersion->setMinimumWidth(220);
     row->addWidget(lblFWVersion);
-    btnRefreshVersion = new QPushButton(connection);
-    btnRefreshVersion->setObjectName(QStringLiteral("btnRefreshVersion"));
+    btnRefreshVersion = named(new QPushButton(connection), "btnRefreshVersion");
     btnRefreshVersion->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     btnRefreshVersion->setToolTip(QStringLiteral("Refresh version number"));
     btnRefreshVersion->hide();
     row->addWidget(btnRefreshVersion);
     row->addStretch(1);
-    btnUpdateFirmware = new QPushButton(QStringLiteral("Update firmware..."), connection);
-    btnUpdateFirmware->setObjectName(QStringLiteral("btnUpdateFirmware"));
+    btnUpdateFirmware = named(new QPushButton(QStringLiteral("Update firmware..."), connection), "btnUpdateFirmware");
     btnUpdateFirmware->setEnabled(false); // until the firmware dialog exists
     row->addWidget(btnUpdateFirmware);
     outer->addWidget(connection);
 
     groups = new QGridLayout;
-    outer->addLayout(groups);
-    outer->addStretch(1);
+    outer->addLayout(groups, 1);
+
+    groups->addWidget(BuildOutput(), 0, 0, 3, 1);
+    groups->addWidget(BuildLinkParameters(), 0, 1);
+    groups->addWidget(BuildOutputLevel(), 1, 1, 2, 1);
+    groups->addWidget(BuildLinkStatus(), 0, 2);
+    groups->addWidget(BuildAUXLevel(), 1, 2);
+    groups->addWidget(BuildFastLinkTraining(), 2, 2);
+    groups->setRowStretch(2, 1);
+    Connect();
+}
+
+QGroupBox *TMainPage::BuildOutput()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Output"), this), "gbOutput");
+    auto *v = new QVBoxLayout(box);
+    rbActiveVideo = named(new QRadioButton(QStringLiteral("Use active video"), box), "rbActiveVideo");
+    rbPredefOutput =
+        named(new QRadioButton(QStringLiteral("Use one of the predefined outputs"), box), "rbPredefOutput");
+    rbActiveVideo->setChecked(true);
+    auto *source = new QButtonGroup(box);
+    source->addButton(rbActiveVideo);
+    source->addButton(rbPredefOutput);
+
+    v->addWidget(rbActiveVideo);
+    auto *lists = new QGridLayout;
+    lists->setContentsMargins(18, 0, 0, 0);
+    lists->addWidget(new QLabel(QStringLiteral("Timing"), box), 0, 0);
+    lbTiming = named(new QListWidget(box), "lbTiming");
+    lbTiming->setSelectionMode(QAbstractItemView::SingleSelection);
+    lists->addWidget(lbTiming, 1, 0);
+    lists->addWidget(new QLabel(QStringLiteral("Pattern"), box), 2, 0);
+    lbPattern = named(new QListWidget(box), "lbPattern");
+    lbPattern->setSelectionMode(QAbstractItemView::SingleSelection);
+    lists->addWidget(lbPattern, 3, 0);
+    QRadioButton *bpc[3];
+    auto *bits = radioBox(QStringLiteral("Bits per color"), {"6", "8", "10"}, 2, bpc, 8, box);
+    rbBpc6 = named(bpc[0], "rbBpc6");
+    rbBpc8 = named(bpc[1], "rbBpc8");
+    rbBpc10 = named(bpc[2], "rbBpc10");
+    lists->addWidget(bits, 4, 0);
+    v->addLayout(lists, 1);
+
+    v->addWidget(rbPredefOutput);
+    auto *predef = new QGridLayout;
+    predef->setContentsMargins(18, 0, 0, 0);
+    predef->setVerticalSpacing(0);
+    rbIdle = named(new QRadioButton(QStringLiteral("Idle"), box), "rbIdle");
+    rbD102 = named(new QRadioButton(QStringLiteral("Test pattern 1 (D10.2)"), box), "rbD102");
+    rbTP2 = named(new QRadioButton(QStringLiteral("Test pattern 2"), box), "rbTP2");
+    rbPRBS7 = named(new QRadioButton(QStringLiteral("PRBS7"), box), "rbPRBS7");
+    rbIdle->setChecked(true);
+    auto *outputs = new QButtonGroup(box);
+    int i = 0;
+    for (QRadioButton *rb : {rbIdle, rbD102, rbTP2, rbPRBS7}) {
+        outputs->addButton(rb);
+        rb->setEnabled(false);
+        predef->addWidget(rb, i / 2, i % 2);
+        ++i;
+    }
+    v->addLayout(predef);
+    btnSetOutput = named(new QPushButton(QStringLiteral("Set"), box), "btnSetOutput");
+    v->addWidget(btnSetOutput, 0, Qt::AlignRight);
+    return box;
+}
+
+QGroupBox *TMainPage::BuildLinkParameters()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Link parameters"), this), "gbLinkParameters");
+    auto *grid = new QGridLayout(box);
+    cbLaneSkew = named(new QCheckBox(QStringLiteral("Enable lane skew"), box), "cbLaneSkew");
+    cbScrambling = named(new QCheckBox(QStringLiteral("Enable scrambling"), box), "cbScrambling");
+    cbLaneSkew->setChecked(true);
+    cbScrambling->setChecked(true);
+    grid->addWidget(cbLaneSkew, 0, 0);
+    grid->addWidget(cbScrambling, 0, 1);
+
+    QRadioButton *rb[3];
+    grid->addWidget(radioBox(QStringLiteral("Framing mode"), {"Auto", "Normal", "Enhanced"}, 0, rb, 8, box), 1, 0);
+    rbFramingAuto = named(rb[0], "rbFramingAuto");
+    rbFramingNormal = named(rb[1], "rbFramingNormal");
+    rbFramingEnhanced = named(rb[2], "rbFramingEnhanced");
+    grid->addWidget(radioBox(QStringLiteral("Clock mode"), {"Asynchronous", "Synchronous"}, 0, rb, 8, box), 1, 1);
+    rbClockAsync = named(rb[0], "rbClockAsync");
+    rbClockSync = named(rb[1], "rbClockSync");
+    grid->addWidget(radioBox(QStringLiteral("Number of lanes"), {"1", "2", "4"}, 0, rb, 8, box), 2, 0);
+    rbLanes1 = named(rb[0], "rbLanes1");
+    rbLanes2 = named(rb[1], "rbLanes2");
+    rbLanes4 = named(rb[2], "rbLanes4");
+    grid->addWidget(radioBox(QStringLiteral("Bit rate (Gbps)"), {"1.62", "2.70"}, 0, rb, 8, box), 2, 1);
+    rbRate162 = named(rb[0], "rbRate162");
+    rbRate270 = named(rb[1], "rbRate270");
+    grid->addWidget(
+        radioBox(QStringLiteral("Scrambler reset"), {"Auto", "FFFFh (DP)", "FFFEh (eDP ASSR)"}, 0, rb, 1, box), 3, 0);
+    rbScrResetAuto = named(rb[0], "rbScrResetAuto");
+    rbScrResetDP = named(rb[1], "rbScrResetDP");
+    rbScrResetEDP = named(rb[2], "rbScrResetEDP");
+    auto *edp = radioBox(QStringLiteral("eDP framing change"), {"Auto", "Disabled"}, 1, rb, 1, box);
+    grid->addWidget(edp, 3, 1, Qt::AlignTop);
+    rbFramingChangeAuto = named(rb[0], "rbFramingChangeAuto");
+    rbFramingChangeDisabled = named(rb[1], "rbFramingChangeDisabled");
+    btnLinkTraining = named(new QPushButton(QStringLiteral("Link training"), box), "btnLinkTraining");
+    grid->addWidget(btnLinkTraining, 4, 1, Qt::AlignRight);
+    return box;
+}
+
+QGroupBox *TMainPage::BuildLinkStatus()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Link status"), this), "gbLinkStatus");
+    auto *grid = new QGridLayout(box);
+    grid->setVerticalSpacing(2);
+    const char *heads[] = {"Clock\nRecovery", "Symbol\nLock", "Channel\nEqualization", "Voltage swing\n(mVpp)",
+                           "Pre-emphasis\n(dB)"};
+    for (int c = 0; c < 5; ++c) {
+        auto *head = new QLabel(QLatin1String(heads[c]), box);
+        head->setAlignment(Qt::AlignCenter);
+        grid->addWidget(head, 0, c + 1);
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+        grid->addWidget(new QLabel(QStringLiteral("L%1").arg(lane), box), lane + 1, 0);
+        const QString n = QString::number(lane);
+        shpClockRecovery[lane] = new TLamp(box);
+        shpClockRecovery[lane]->setObjectName(QStringLiteral("shpL%1ClockRecovery").arg(n));
+        shpSymbolLock[lane] = new TLamp(box);
+        shpSymbolLock[lane]->setObjectName(QStringLiteral("shpL%1SymbolLock").arg(n));
+        shpChannelEq[lane] = new TLamp(box);
+        shpChannelEq[lane]->setObjectName(QStringLiteral("shpL%1ChannelEq").arg(n));
+        lblSwing[lane] = new QLabel(QStringLiteral("N/A"), box);
+        lblSwing[lane]->setObjectName(QStringLiteral("lblL%1Swing").arg(n));
+        lblPreEmphasis[lane] = new QLabel(QStringLiteral("N/A"), box);
+        lblPreEmphasis[lane]->setObjectName(QStringLiteral("lblL%1PreEmphasis").arg(n));
+        grid->addWidget(shpClockRecovery[lane], lane + 1, 1, Qt::AlignCenter);
+        grid->addWidget(shpSymbolLock[lane], lane + 1, 2, Qt::AlignCenter);
+        grid->addWidget(shpChannelEq[lane], lane + 1, 3, Qt::AlignCenter);
+        grid->addWidget(lblSwing[lane], lane + 1, 4, Qt::AlignCenter);
+        grid->addWidget(lblPreEmphasis[lane], lane + 1, 5, Qt::AlignCenter);
+    }
+    auto *values = new QGridLayout;
+    values->setVerticalSpacing(2);
+    int row = 0;
+    auto value = [&](const char *caption, const char *name) {
+        values->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
+        QLabel *l = valueLabel(box, name);
+        values->addWidget(l, row++, 1);
+        return l;
+    };
+    lblLaneCount = value("Lane count", "lblLaneCount");
+    lblBitRate = value("Bit rate (Gbps)", "lblBitRate");
+    lblFramingMode = value("Framing mode", "lblFramingMode");
+    lblLaneSkew = value("Lane skew", "lblLaneSkew");
+    lblScrambling = value("Scrambling", "lblScrambling");
+    lblScramblerReset = value("Scrambler reset", "lblScramblerReset");
+    lblEDPFramingChange = value("eDP framing change", "lblEDPFramingChange");
+    values->setColumnStretch(1, 1);
+    grid->addLayout(values, 5, 0, 1, 6);
+    btnUpdateLinkStatus = named(new QPushButton(QStringLiteral("Update"), box), "btnUpdateLinkStatus");
+    grid->addWidget(btnUpdateLinkStatus, 6, 4, 1, 2, Qt::AlignRight);
+    return box;
+}
+
+QGroupBox *TMainPage::BuildOutputLevel()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Output level"), this), "gbOutputLevel");
+    auto *v = new QVBoxLayout(box);
+    v->addWidget(radioBox(QStringLiteral("Voltage swing (mVpp)"), {"400", "600", "800", "1200"}, 0, rbSwing, 8, box));
+    v->addWidget(radioBox(QStringLiteral("Pre-emphasis (dB)"), {"0", "3.5", "6.0", "9.5"}, 0, rbPreEmphasis, 8, box));
+    for (int i = 0; i < 4; ++i) {
+        rbSwing[i]->setObjectName(QStringLiteral("rbSwing%1").arg(i));
+        rbPreEmphasis[i]->setObjectName(QStringLiteral("rbPreEmphasis%1").arg(i));
+    }
+    btnSetOutputLevels = named(new QPushButton(QStringLiteral("Set"), box), "btnSetOutputLevels");
+    v->addWidget(btnSetOutputLevels, 0, Qt::AlignRight);
+    v->addStretch(1);
+    return box;
+}
+
+QGroupBox *TMainPage::BuildAUXLevel()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("AUX channel output level"), this), "gbAUXLevel");
+    auto *grid = new QGridLayout(box);
+    grid->setVerticalSpacing(0);
+    const char *texts[] = {"200", "270", "400", "600", "800", "1200"};
+    for (int i = 0; i < 6; ++i) {
+        rbAUXLevel[i] = new QRadioButton(QLatin1String(texts[i]), box);
+        rbAUXLevel[i]->setObjectName(QStringLiteral("rbAUX%1").arg(QLatin1String(texts[i])));
+        rbAUXLevel[i]->setChecked(i == 3);
+        grid->addWidget(rbAUXLevel[i], i / 3, i % 3);
+    }
+    btnSetAUXChannelOutputLevel =
+        named(new QPushButton(QStringLiteral("Set"), box), "btnSetAUXChannelOutputLevel");
+    grid->addWidget(btnSetAUXChannelOutputLevel, 1, 3, Qt::AlignRight);
+    grid->setColumnStretch(3, 1);
+    return box;
+}
+
+QGroupBox *TMainPage::BuildFastLinkTraining()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Fast link training"), this), "gbFastLinkTraining");
+    auto *h = new QHBoxLayout(box);
+    btnFLTPowerSaveEntry = named(new QPushButton(QStringLiteral("Power save entry"), box), "btnFLTPowerSaveEntry");
+    btnFLTPowerSaveExit = named(new QPushButton(QStringLiteral("Power save exit"), box), "btnFLTPowerSaveExit");
+    btnFLTFastLinkTraining =
+        named(new QPushButton(QStringLiteral("Fast link training"), box), "btnFLTFastLinkTraining");
+    h->addWidget(btnFLTPowerSaveEntry);
+    h->addWidget(btnFLTPowerSaveExit);
+    h->addWidget(btnFLTFastLinkTraining);
+    return box;
+}
+
+void TMainPage::Connect()
+{
+    const std::pair<QAbstractButton *, void (TfrmMain::*)()> handlers[] = {
+        {rbActiveVideo, &TfrmMain::rbActiveVideoClick},
+        {rbPredefOutput, &TfrmMain::rbPredefOutputClick},
+        {btnSetOutput, &TfrmMain::btnSetOutputClick},
+        {btnLinkTraining, &TfrmMain::btnLinkTrainingClick},
+        {btnUpdateLinkStatus, &TfrmMain::btnUpdateLinkStatusClick},
+        {btnSetOutputLevels, &TfrmMain::btnSetOutputLevelsClick},
+        {btnSetAUXChannelOutputLevel, &TfrmMain::btnSetAUXChannelOutputLevelClick},
+        {btnFLTPowerSaveEntry, &TfrmMain::btnFLTPowerSaveEntryClick},
+        {btnFLTPowerSaveExit, &TfrmMain::btnFLTPowerSaveExitClick},
+        {btnFLTFastLinkTraining, &TfrmMain::btnFLTFastLinkTrainingClick},
+        {rbFramingNormal, &TfrmMain::rbFramingNormalClick},
+        {rbFramingEnhanced, &TfrmMain::rbFramingEnhancedClick},
+        {rbFramingChangeAuto, &TfrmMain::rbFramingChangeAutoClick},
+    };
+    TfrmMain *form = &Form;
+    for (const auto &[button, handler] : handlers)
+        connect(button, &QAbstractButton::clicked, this, [form, h = handler] { (form->*h)(); });
 }

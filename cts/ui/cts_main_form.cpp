@@ -2,12 +2,14 @@
 
 #include "cts/command_line.h"
 #include "cts/test_sequencer.h"
-#include "cts/ui/test_run_host.h"
+#include "cts/ui/dpcd_access_link.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
+#include "cts/ui/link_training_page.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/test_list_page.h"
+#include "cts/ui/test_run_host.h"
 #include "platform/cp1252.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -113,6 +115,7 @@ void TCTSMainForm::BuildLayout()
     TestListPage = std::make_unique<TTestListPage>(*this, Prompter, PNL_TestListPage);
     DutCapsPanel = std::make_unique<TDutCapsPanel>(*this, TestListPage->GRB_DUTCaps, TestListPage->GRB_DutCaps2);
     BuildDpcdPage();
+    BuildLinkTrainingPage();
     pagesLayout->addWidget(pageArea, 1);
     TC_Pages->hide();
     upper->addWidget(TC_Pages, 0, 0);

@@ -26,9 +26,12 @@ class TCaptionPanel;
 class TColorimetryEdit;
 class TDevIDForm;
 class DpcdPage;
+class TDPCD_Access;
+class TDpcdAccessLink;
 class TDpcdLinkTransport;
 class TFirmwareUpdate;
 class TDutCapsPanel;
+class TLinkTrainingPage;
 class TOperatorInput;
 class TOptionsForm;
 class TTestListPage;
@@ -58,12 +61,15 @@ public:
     TTimingSelection *TimingSelection = nullptr;
     TDevIDForm *DevIDForm = nullptr;
     TFirmwareUpdate *FirmwareUpdate = nullptr;
+    TDPCD_Access *DPCD_Access = nullptr;
 
     // Pages.
     std::unique_ptr<TTestListPage> TestListPage; // the three test tabs
     std::unique_ptr<TDutCapsPanel> DutCapsPanel; // its capability boxes
     DpcdPage *DpcdPageWidget = nullptr;                  // in PNL_DPCD
     std::unique_ptr<TDpcdLinkTransport> DpcdLinkTransport; // its reads and writes
+    std::unique_ptr<TLinkTrainingPage> LinkTrainingPage;   // in PNL_LinkTraining
+    std::unique_ptr<TDpcdAccessLink> DpcdAccessLink;       // the DPCD access dialog's requests
     // Run by DeleteLink once the link is destroyed: whatever waited for one
     // of its completions is released, since that completion never comes.
     std::vector<std::function<void()>> LinkGoneReactions;
@@ -191,8 +197,6 @@ public:
     void BTN_RunTestsClick();
     // The link's text messages to the status list while the link is current.
     std::function<void(const std::string &)> StatusLineSink();
-    // A run keeps the DPCD access dialog out of its way.
-    void HideDpcdAccess();
 
     // The test settings file's values from the controls and dialogs, and
     // back into them.
@@ -211,6 +215,19 @@ public:
     void ObsoleteFirmwareCheckDone(int status);
     void ConnectFirmwareVersionDone(int status);
     void ConnectionEstablished();
+
+    // Link training (LinkTrainingPage).
+    void BTN_StartTrainingClick();
+    void BTN_UpdateLinkTrainingClick();
+    void LinkTrainingDone(int status);
+    void LinkStatusDone(int status);
+
+    // DPCD access dialog (cts_main_dpcd_access.cpp). A test run hides it.
+    void HideDpcdAccess();
+
+    // A completion, or a step after a pause, that runs only while the link
+    // it was made for is still the current one.
+    std::function<void(int)> LinkCompletion(void (TCTSMainForm::*step)(int));
 
     // Firmware dialog glue (cts_main_firmware.cpp).
     void QueryUpgradeVersion(QString &text);
@@ -232,12 +249,10 @@ private:
     void BuildMenus();
     void LayoutPanes();
     void BuildDpcdPage();
+    void BuildLinkTrainingPage();
     void OnTabBarChanged(int index);
     bool CreateLink(const QString &devicePath);
     void DeleteLink();
-    // A completion, or a step after a pause, that runs only while the link
-    // it was made for is still the current one.
-    std::function<void(int)> LinkCompletion(void (TCTSMainForm::*step)(int));
     void AfterPause(int ms, void (TCTSMainForm::*step)());
     void ShowPages();
     void ShowStatusMenu(const QPoint &pos);

@@ -6,6 +6,7 @@
 #include "cts/test_groups.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
+#include "cts/ui/link_training_page.h"
 #include "cts/ui/test_list_page.h"
 #include "dpcd/ui/dpcd_page.h"
 #include "platform/cp1252.h"
@@ -56,7 +57,6 @@ void TCTSMainForm::LB_DummyText1Click() { DutCapsPanel->LabelClicked(); }
 
 void TCTSMainForm::About1Click() {}
 void TCTSMainForm::MENU_SaveReportClick() {}
-void TCTSMainForm::MENU_DPCDAccessClick() {}
 
 // ---- DPCD ----
 
@@ -71,3 +71,16 @@ void TCTSMainForm::BuildDpcdPage()
     DpcdPageWidget->SetTransport(DpcdLinkTransport.get());
     LinkGoneReactions.push_back([this] { DpcdLinkTransport->LinkGone(); });
 }
+
+// ---- link training ----
+
+void TCTSMainForm::BuildLinkTrainingPage()
+{
+    LinkTrainingPage = std::make_unique<TLinkTrainingPage>(*this, Prompter, PNL_LinkTraining);
+    LinkGoneReactions.push_back([this] { LinkTrainingPage->LinkGone(); });
+}
+
+void TCTSMainForm::BTN_StartTrainingClick() { LinkTrainingPage->StartTraining(); }
+void TCTSMainForm::BTN_UpdateLinkTrainingClick() { LinkTrainingPage->UpdateStatus(); }
+void TCTSMainForm::LinkTrainingDone(int status) { LinkTrainingPage->LinkTrainingDone(status); }
+void TCTSMainForm::LinkStatusDone(int status) { LinkTrainingPage->LinkStatusDone(status); }

@@ -49,5 +49,3 @@ std::function<void(const std::string &)> TCTSMainForm::StatusLineSink()
             AddStatusLine(text);
     };
 }
-
-void TCTSMainForm::HideDpcdAccess() {}

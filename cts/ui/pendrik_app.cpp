@@ -3,6 +3,7 @@
 #include "cts/ui/colorimetry_edit.h"
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/dev_id_form.h"
+#include "cts/ui/dpcd_access.h"
 #include "cts/ui/firmware_update.h"
 #include "cts/ui/operator_input.h"
 #include "cts/ui/options_form.h"
@@ -20,6 +21,7 @@ std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const Q
     };
     main->OptionsForm = new TOptionsForm(main.get());
     main->FirmwareUpdate = new TFirmwareUpdate(prompter, main.get());
+    main->DPCD_Access = new TDPCD_Access(main.get());
     main->ColorimetryEdit = new TColorimetryEdit(main.get());
     main->TimingSelection = new TTimingSelection(main.get());
     main->DevIDForm = new TDevIDForm(prompter, main.get());

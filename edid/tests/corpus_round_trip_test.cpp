@@ -1,5 +1,6 @@
 // Every real EDID of the shared corpus survives loading, saving raw and as a
-// hex dump, and loading again; only a wrong checksum byte is corrected.
+// hex dump, and loading again; only what follows the blocks held changes: a
+// wrong checksum byte, the extension count and a block map's tags.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -38,12 +39,17 @@ std::vector<std::vector<uint8_t>> Expected(const QByteArray &file, int *correcte
         out.push_back(b);
     }
     // A base block's extension count follows the blocks the collection
-    // really holds.
-    for (auto &b : out) {
-        if (edid_bytes::IsBaseBlock(b.data())) {
+    // really holds, and so do the tags of a block map at index 1 or 128
+    // (the map at 1 lists blocks 2-127, the one at 128 blocks 129-254).
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto &b = out[i];
+        if (edid_bytes::IsBaseBlock(b.data()))
             b[126] = static_cast<uint8_t>(out.size() - 1);
-            b[127] = edid_bytes::Checksum(b.data());
+        if (b[0] == 0xF0 && (i == 1 || i == 128)) {
+            for (size_t k = 1; k <= 126; ++k)
+                b[k] = i + k < out.size() ? out[i + k][0] : 0;
         }
+        b[127] = edid_bytes::Checksum(b.data());
     }
     return out;
 }

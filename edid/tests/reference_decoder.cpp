@@ -55,16 +55,21 @@ bool ReferenceDecoderAvailable()
     return QFileInfo(QString::fromLatin1(kProgram)).isExecutable();
 }
 
-RefBaseBlock DecodeWithReference(const std::string &file)
+std::string ReferenceOutput(const std::string &file)
 {
-    RefBaseBlock ref;
     if (!ReferenceDecoderAvailable())
-        return ref;
+        return {};
     QProcess process;
     process.start(QString::fromLatin1(kProgram), QStringList{QString::fromStdString(file)});
     if (!process.waitForFinished(30000))
-        return ref;
-    const std::string output = process.readAllStandardOutput().toStdString();
+        return {};
+    return process.readAllStandardOutput().toStdString();
+}
+
+RefBaseBlock DecodeWithReference(const std::string &file)
+{
+    RefBaseBlock ref;
+    const std::string output = ReferenceOutput(file);
     const auto lines = BaseSection(output);
     ref.found = !lines.empty();
 

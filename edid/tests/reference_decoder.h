@@ -50,5 +50,8 @@ struct RefBaseBlock {
 // installed or shows no base block.
 RefBaseBlock DecodeWithReference(const std::string &file);
 bool ReferenceDecoderAvailable();
+// Everything the reference decoder prints for the file; empty when it is
+// not installed or fails.
+std::string ReferenceOutput(const std::string &file);
 
 } // namespace base_block_test

@@ -66,3 +66,23 @@ TEST(GuiCallBridge, OwnerDestroyedInsideTheCallReleasesTheWorker)
     EXPECT_EQ(bridge, nullptr);
     worker.join();
 }
+
+TEST(PostToGui, ReturnsAtOnceRunsLaterOnTheGuiThreadAndDiesWithItsTarget)
+{
+    QThread *gui = QThread::currentThread();
+    auto target = std::make_unique<QObject>();
+    std::atomic<bool> ranOnGui {false}, dropped {false};
+    std::thread worker([&] {
+        // The GUI thread is not serving: posting must not wait for it.
+        EXPECT_TRUE(kv::postToGui(target.get(), [&] { ranOnGui = QThread::currentThread() == gui; }));
+    });
+    worker.join();
+    EXPECT_FALSE(ranOnGui);
+    EXPECT_TRUE(pumpUntil([&] { return ranOnGui.load(); }));
+
+    std::thread late([&] { kv::postToGui(target.get(), [&] { dropped = true; }); });
+    late.join();
+    target.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dropped);
+}

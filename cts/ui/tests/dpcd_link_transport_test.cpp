@@ -304,7 +304,7 @@ TEST_F(DpcdMainFormTest, TheDpcdPageStartsOnDpcd11AndIsResetWhenTheLinkGoes)
     EXPECT_EQ(form->DpcdPageWidget->parentWidget(), form->PNL_DPCD);
     EXPECT_EQ(form->DpcdPageWidget->CB_DPCD_DecoderMode->currentText(), "1.1");
     EXPECT_EQ(form->DpcdPageWidget->DpcdDecoder.DecoderMode, DPCD_Registers::ModeDpcd11);
-    EXPECT_EQ(form->LinkGoneReactions.size(), 1u);
+    EXPECT_FALSE(form->LinkGoneReactions.empty());
 }
 
 } // namespace
