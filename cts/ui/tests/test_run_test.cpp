@@ -4,6 +4,7 @@
 #include "main_form_fixture.h"
 
 #include "cts/test_sequencer.h"
+#include "cts/ui/dpcd_access.h"
 #include "cts/ui/dut_caps_panel.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/operator_input.h"
@@ -436,7 +437,11 @@ void TestRunTest::ClosingDuringARunAsksAndAbortsOnYes()
 {
     form().OptionsForm->SetTimeoutSecs(60);
     Select({1});
+    form().DPCD_Access->show();
     Hold(sim::Cmd::QUERY_TEST_RESULT);
+    // The run puts the DPCD access dialog away and locks its menu item.
+    EXPECT_FALSE(form().DPCD_Access->isVisible());
+    EXPECT_FALSE(form().MENU_DPCDAccess->isEnabled());
 
     // Locked meanwhile: the tabs and the two items a run must keep.
     form().TC_PagesTabs->setCurrentIndex(3);
