@@ -476,6 +476,7 @@ void TestRunTest::AFailedPortResetEndsTheRunAndReconnects()
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence());
     Select({1});
     w->failNextChannel = true;
+    form().ShowNotConnected("before the run", "");
     RunToEnd();
     const QStringList status = Status();
     EXPECT_TRUE(status.contains("> Port reset FAILED! (Object allocation error)"));
@@ -483,7 +484,8 @@ void TestRunTest::AFailedPortResetEndsTheRunAndReconnects()
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Query test result command failed: 6"});
     EXPECT_EQ(Record(1).Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
     EXPECT_FALSE(form().RunActive);
-    ASSERT_TRUE(WaitFor([] { return PagesShown(); }));
+    // The reconnect runs after the failing completion has returned.
+    ASSERT_TRUE(WaitFor([] { return form().Headline() == "Connecting ..." && PagesShown(); }));
     EXPECT_NE(form().Comm, nullptr);
     // The new link runs tests.
     w->prompter.clear();
