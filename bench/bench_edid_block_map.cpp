@@ -11,23 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <time.h>
 #include <vector>
 
+#include "bench/thread_cpu_clock.h"
 #include "edid/ec_collection.h"
 
 namespace {
 
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-    }
-};
+using Clock = ThreadCpuClock;
 
 double Millis(Clock::duration d)
 {

@@ -17,9 +17,9 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <time.h>
 #include <vector>
 
+#include "bench/thread_cpu_clock.h"
 #include "edid/ec_collection.h"
 
 namespace {
@@ -54,18 +54,7 @@ void operator delete[](void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-// The thread's CPU time: on a shared, loaded machine the figures then say
-// what the work costs on one core rather than how long it waited for one.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-    }
-};
+using Clock = ThreadCpuClock;
 
 struct Edid {
     std::string name;

@@ -1,5 +1,6 @@
 #include "edid/display_descriptor.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "edid/ec_text.h"
@@ -25,6 +26,12 @@ const uint8_t kStandardTimingsTemplate[18] = {0x00, 0x00, 0x00, 0xFA, 0x00, 0x01
                                               0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
                                               0x01, 0x01, 0x01, 0x01, 0x01, 0x0A};
 
+uint64_t NextId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 bool IsTiming(const uint8_t *bytes)
 {
     return bytes[0] != 0 || bytes[1] != 0;
@@ -41,13 +48,15 @@ bool NeedsRevision4(uint8_t tag)
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int revision, int number,
                                      uint8_t *bytes)
-    : Tree(tree), Revision(revision)
+    : Tree(tree), Revision(revision), standardTimings_(tree, this), id_(NextId()),
+      alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
 }
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int number, uint8_t *bytes)
-    : Tree(tree), Revision(AnyRevision)
+    : Tree(tree), Revision(AnyRevision), standardTimings_(tree, this), id_(NextId()),
+      alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
 }
@@ -137,10 +146,7 @@ void DisplayDescriptor::BuildTree(ECEntry *node)
         BuildDetailedTiming(node);
         return;
     }
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_ACTION, L"RESERVED Byte 3", L"", L"", &DisplayDescriptor::SetReservedZero,
-                              &DisplayDescriptor::GetReservedZero),
-                d + 2, 0);
+    AddReservedByte(node, L"RESERVED Byte 3", d + 2);
     switch (d[3]) {
     case 0xFF:
     case 0xFE:
@@ -173,13 +179,18 @@ void DisplayDescriptor::SetReservedZero(int, uint8_t *data, EntryInfo *, ECVaria
     *data = 0;
 }
 
+ECEntry *DisplayDescriptor::AddReservedByte(ECEntry *parent, const wchar_t *name, uint8_t *byte)
+{
+    return new ECEntry(Tree, parent,
+                       MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetReservedZero,
+                                     &DisplayDescriptor::GetReservedZero),
+                       byte, 0);
+}
+
 void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
 {
     uint8_t *d = root->Data;
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_ACTION, L"RESERVED Byte 5", L"", L"", &DisplayDescriptor::SetReservedZero,
-                              &DisplayDescriptor::GetReservedZero),
-                d + 4, 0);
+    AddReservedByte(root, L"RESERVED Byte 5", d + 4);
     new ECEntry(Tree, root,
                 MakeEntryInfo(ECT_TEXT, KindName(d), L"", L"12 chars max.",
                               ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "edid/ec_entry.h"
 #include "edid/ec_helper.h"
+#include "edid/ec_standard_timing.h"
 
 class DisplayDescriptor : public ECHelper {
 public:
@@ -81,18 +83,83 @@ public:
     ECVariant GetDescriptorText(int param, uint8_t *data, EntryInfo *info);
     void SetDescriptorText(int param, uint8_t *data, EntryInfo *info, ECVariant value);
 
-    // Kinds whose fields come with their own code; until then they show only
-    // the reserved-byte check. Each builds under Root after that check.
+    // Display range limits (display_descriptor_range_limits.cpp).
     void BuildRangeLimitsTree(ECEntry *root);
+    void BuildTimingSupport(ECEntry *node);
+    ECVariant GetRangeOffsets(int param, uint8_t *data, EntryInfo *info);
+    void SetRangeOffsets(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetRate(int param, uint8_t *data, EntryInfo *info);
+    void SetRate(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetMaxClock(int param, uint8_t *data, EntryInfo *info);
+    void SetMaxClock(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetTimingSupport(int param, uint8_t *data, EntryInfo *info);
+    void SetTimingSupport(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetGtfField(int param, uint8_t *data, EntryInfo *info);
+    void SetGtfField(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetCvtVersion(int param, uint8_t *data, EntryInfo *info);
+    void SetCvtVersion(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetCvtClock(int param, uint8_t *data, EntryInfo *info);
+    void SetCvtClock(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetCvtPixels(int param, uint8_t *data, EntryInfo *info);
+    void SetCvtPixels(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetPreferredAspect(int param, uint8_t *data, EntryInfo *info);
+    void SetPreferredAspect(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetPreferredRefresh(int param, uint8_t *data, EntryInfo *info);
+    void SetPreferredRefresh(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Colour point (display_descriptor_color_point.cpp). Coordinates: param
+    // 0 for x, 1 for y, Data the byte holding their low bits.
     void BuildColorPointTree(ECEntry *root);
+    void BuildSecondWhitePoint(ECEntry *node);
+    ECVariant GetWhiteIndex(int param, uint8_t *data, EntryInfo *info);
+    void SetWhiteIndex(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *info);
+    void SetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetWhiteGamma(int param, uint8_t *data, EntryInfo *info);
+    void SetWhiteGamma(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetSecondPoint(int param, uint8_t *data, EntryInfo *info);
+    void SetSecondPoint(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Standard timing identifications (display_descriptor_standard_timings.cpp).
     void BuildStandardTimingTree(ECEntry *root);
-    // The QuickConfig closure of Root.
+    void BuildStandardTiming(ECEntry *node);
+
+    // Fixed filler bytes of the display descriptors; param picks the filler
+    // (FixedBytes enum); the setter writes it.
+    enum FixedBytes { RangePadding = 0, ColorPointPadding, SecondPointZeros, StandardTimingsEnd };
+    static ECVariant GetFixedBytes(int param, uint8_t *data, EntryInfo *info);
+    static void SetFixedBytes(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // Quick Config (display_descriptor_quick_config.cpp).
+    // The QuickConfig closure of Root: keeps picked as AfterChange and
+    // fills menu with the VESA and CEA timings unless it holds them for
+    // this descriptor already.
     void FillQuickConfigMenu(ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked);
+    // Copy row tag of the table over the 18 bytes and rebuild; a tag that
+    // is not a row does nothing.
+    void PickVesaTiming(int tag);
+    void PickCeaTiming(int tag);
+    // Unique within the process, never reused.
+    uint64_t Id() const { return id_; }
 
 private:
     void Create(ECEntry *parent, int number, uint8_t *bytes);
     void BuildDetailedTiming(ECEntry *root);
     void BuildTextDescriptor(ECEntry *root);
+    ECEntry *AddReservedByte(ECEntry *parent, const wchar_t *name, uint8_t *byte);
+    // parent->Data is the descriptor's byte 0.
+    ECEntry *AddFixedBytes(ECEntry *parent, const wchar_t *name, FixedBytes which);
+    ECEntry *AddWhitePoint(ECEntry *parent, uint8_t *index, int firstIndex, uint8_t *lowBits, uint8_t *gamma);
+    void BuildSecondaryGtf(ECEntry *node);
+    void BuildCvt(ECEntry *node);
+
+    void PickTiming(const uint8_t (*table)[DescriptorLength], int count, int tag);
+
+    ECStandardTimingFields standardTimings_;
+    const uint64_t id_;
+    // Reset when the descriptor goes, so menu items built for it do nothing.
+    std::shared_ptr<DisplayDescriptor *> alive_;
+
     ECEntry *AddSyncList(ECEntry *parent, const wchar_t *name, int bit, const wchar_t *format,
                          int extraFlags = 0, ECRethinkFn rethink = nullptr);
 };

@@ -27,9 +27,11 @@ ECRootParser::ECRootParser(ECEntry *root, int index, int length, const uint8_t *
     Bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
     std::memcpy(Bytes.get(), bytes, static_cast<size_t>(length));
     CodecName = type->Name;
+    // The first snapshot is the block as it arrived, so the hex view marks
+    // what entering changed until the next Set.
+    TakeSnapshot();
     // A block enters with a correct checksum, whatever its codec decodes.
     Bytes[127] = BlockChecksum(Bytes.get());
-    TakeSnapshot();
 
     // A codec that fails half-way may have hung nodes under the root that
     // point into Bytes: remove them before the bytes go.

@@ -42,6 +42,9 @@ public:
     std::function<void(const QString &fileName)> OnSaveBlocks;
     std::function<void()> OnWriteEDID;
     std::function<void()> OnReadEDID;
+    // Bound by the instance: runs a modal part of the editor (the
+    // block-collection dialog) so that the instance outlives it.
+    std::function<void(const std::function<void()> &)> InEditorCall;
 };
 
 using ECEditorFactory = std::function<std::unique_ptr<ECEditor>()>;

@@ -83,6 +83,7 @@ ECPrimary::ECPrimary(int mode, const ECCodecRegistry *registry)
     Editor->OnSaveBlocks = [this](const QString &name) { EditorCall([&] { SaveBlocks(name); }); };
     Editor->OnWriteEDID = [this] { EditorCall([this] { WriteEdidPressed(); }); };
     Editor->OnReadEDID = [this] { EditorCall([this] { ReadEdidPressed(); }); };
+    Editor->InEditorCall = [this](const std::function<void()> &call) { EditorCall(call); };
     FileProblemBox = [this](const FileProblem &p) { Editor->ShowFileProblem(p.severity, p.boxText); };
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edid/ec_view.h"
@@ -55,3 +56,18 @@ private:
 };
 
 void ECRegisterStandardCodecs(ECCodecRegistry &registry);
+
+// The usual entry of a codec class with a static Recognize(bytes, length)
+// and a constructor (root, index, length, bytes, tree).
+template <class Codec>
+ECCodecType ECCodecTypeOf(int rank, std::string name)
+{
+    ECCodecType type;
+    type.Rank = rank;
+    type.Name = std::move(name);
+    type.Recognize = &Codec::Recognize;
+    type.Create = [](ECEntry *root, int index, int length, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
+        return new Codec(root, index, length, bytes, tree);
+    };
+    return type;
+}

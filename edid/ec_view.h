@@ -4,6 +4,7 @@
 // collection has none.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,9 +48,11 @@ public:
 class ECMenu {
 public:
     virtual ~ECMenu() = default;
-    // Identity of whoever filled the menu last, so it is rebuilt only when needed.
-    virtual const void *Tag() const = 0;
-    virtual void SetTag(const void *tag) = 0;
+    // Identity of whoever filled the menu last, so it is rebuilt only when
+    // needed: a number unique within the process (never an address, which a
+    // later owner may reuse); 0 for none.
+    virtual uint64_t Tag() const = 0;
+    virtual void SetTag(uint64_t tag) = 0;
     virtual void Clear() = 0;
     // A submenu, owned by this menu.
     virtual ECMenu *AddSubMenu(const std::wstring &caption) = 0;

@@ -54,14 +54,7 @@ bool VESA_BME::Recognize(const uint8_t *bytes, int length)
 
 void VESA_BME::Register(ECCodecRegistry &registry)
 {
-    ECCodecType type;
-    type.Rank = EC_RANK_BLOCK_MAP;
-    type.Name = "VESA BME";
-    type.Recognize = &VESA_BME::Recognize;
-    type.Create = [](ECEntry *root, int index, int length, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
-        return new VESA_BME(root, index, length, bytes, tree);
-    };
-    registry.Register(std::move(type));
+    registry.Register(ECCodecTypeOf<VESA_BME>(EC_RANK_BLOCK_MAP, "VESA BME"));
 }
 
 const wchar_t *VESA_BME::TagName(uint8_t tag)

@@ -9,14 +9,7 @@ bool VESA_DisplayID::Recognize(const uint8_t *bytes, int length)
 
 void VESA_DisplayID::Register(ECCodecRegistry &registry)
 {
-    ECCodecType type;
-    type.Rank = EC_RANK_DISPLAYID;
-    type.Name = "VESA DisplayID";
-    type.Recognize = &VESA_DisplayID::Recognize;
-    type.Create = [](ECEntry *root, int index, int length, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
-        return new VESA_DisplayID(root, index, length, bytes, tree);
-    };
-    registry.Register(std::move(type));
+    registry.Register(ECCodecTypeOf<VESA_DisplayID>(EC_RANK_DISPLAYID, "VESA DisplayID"));
 }
 
 VESA_DisplayID::VESA_DisplayID(ECEntry *root, int index, int, uint8_t *bytes, ECTreeView *tree) : Tree(tree)

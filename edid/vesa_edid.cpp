@@ -32,18 +32,11 @@ void VESA_EDID::Destroy(VESA_EDID *codec)
 
 void VESA_EDID::Register(ECCodecRegistry &registry)
 {
-    ECCodecType type;
-    type.Rank = EC_RANK_BASE_BLOCK;
-    type.Name = "VESA EDID";
-    type.Recognize = &VESA_EDID::Recognize;
-    type.Create = [](ECEntry *root, int index, int length, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
-        return new VESA_EDID(root, index, length, bytes, tree);
-    };
-    registry.Register(std::move(type));
+    registry.Register(ECCodecTypeOf<VESA_EDID>(EC_RANK_BASE_BLOCK, "VESA EDID"));
 }
 
 VESA_EDID::VESA_EDID(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTreeView *tree)
-    : Tree(tree), bytes_(bytes)
+    : Tree(tree), bytes_(bytes), standardTimings_(tree, this)
 {
     EntryInfo *info = MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,
                                     kv::formatC(L"Block %d [VESA EDID]", blockIndex), kv::formatC(L"%d", blockIndex),
@@ -268,15 +261,9 @@ void VESA_EDID::BuildTimings(ECEntry *version)
         AddBit(manufacturer, kv::formatC(L"RESERVED %d", bit).c_str(), L" Supported", bytes_ + 37, bit);
 
     ECEntry *standard = AddGroup(version, L"Standard Timings");
-    for (int i = 0; i < 8; ++i) {
-        ECEntry *timing = Add(standard,
-                              MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
-                                            kv::formatC(L"Timing %d", i), L"Defined\r\nUndefined", L"",
-                                            ECBindSetter<&VESA_EDID::SetTimingState>(this),
-                                            ECBindGetter<&VESA_EDID::GetTimingState>(this)),
-                              bytes_ + 38 + 2 * i, 0, ECBindRethink<&VESA_EDID::BuildStandardTiming>(this));
-        BuildStandardTiming(timing);
-    }
+    for (int i = 0; i < 8; ++i)
+        standardTimings_.AddTiming(standard, kv::formatC(L"Timing %d", i), bytes_ + 38 + 2 * i,
+                                   ECBindRethink<&VESA_EDID::BuildStandardTiming>(this));
 }
 
 void VESA_EDID::BuildVideoInput(ECEntry *node)
@@ -354,24 +341,5 @@ void VESA_EDID::BuildScreenSize(ECEntry *node)
 
 void VESA_EDID::BuildStandardTiming(ECEntry *node)
 {
-    node->DeleteChilds();
-    uint8_t *d = node->Data;
-    if (d[0] == 0x01 && d[1] == 0x01)
-        return;
-    Add(node,
-        MakeEntryInfo(ECT_INT, L"X-Resolution", L"", L"256 - 2288 pixels, 8 pixel accuracy",
-                      ECBindSetter<&VESA_EDID::SetXResolution>(this), ECBindGetter<&VESA_EDID::GetXResolution>(this)),
-        d);
-    Add(node,
-        MakeEntryInfo(ECT_INT | ECT_READ_ONLY, L"Y-Resolution", L"", L"Determined with aspect ratio", nullptr,
-                      ECBindGetter<&VESA_EDID::GetYResolution>(this)),
-        d);
-    Add(node,
-        MakeEntryInfo(ECT_LIST, L"Aspect ratio", L"16:10\r\n4:3\r\n5:4\r\n16:9", L"",
-                      ECBindSetter<&VESA_EDID::SetTimingAspect>(this), ECBindGetter<&VESA_EDID::GetTimingAspect>(this)),
-        d + 1);
-    Add(node,
-        MakeEntryInfo(ECT_INT, L"Refresh rate", L"", L"60 - 128Hz", ECBindSetter<&VESA_EDID::SetRefresh>(this),
-                      ECBindGetter<&VESA_EDID::GetRefresh>(this)),
-        d + 1);
+    standardTimings_.BuildTiming(node);
 }

@@ -16,6 +16,7 @@
 #include "edid/ec_entry.h"
 #include "edid/ec_helper.h"
 #include "edid/ec_registry.h"
+#include "edid/ec_standard_timing.h"
 
 class VESA_EDID : public ECHelper {
 public:
@@ -99,16 +100,8 @@ private:
     void SetColorType(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetChromaticity(int param, uint8_t *data, EntryInfo *info);
     void SetChromaticity(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetTimingState(int param, uint8_t *data, EntryInfo *info);
-    void SetTimingState(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetXResolution(int param, uint8_t *data, EntryInfo *info);
-    void SetXResolution(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetYResolution(int param, uint8_t *data, EntryInfo *info);
-    ECVariant GetTimingAspect(int param, uint8_t *data, EntryInfo *info);
-    void SetTimingAspect(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetRefresh(int param, uint8_t *data, EntryInfo *info);
-    void SetRefresh(int param, uint8_t *data, EntryInfo *info, ECVariant value);
 
     uint8_t *bytes_ = nullptr;
+    ECStandardTimingFields standardTimings_;
     int revision_ = 0;
 };

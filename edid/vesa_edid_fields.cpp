@@ -32,8 +32,6 @@ struct NamedAspect {
 const NamedAspect kNamedAspects[] = {
     {26, L"5:4", L"4:5"}, {34, L"4:3", L"3:4"}, {61, L"16:10", L"10:16"}, {79, L"16:9", L"9:16"}};
 
-const double kStandardAspect[4] = {0.625, 0.75, 0.8, 0.5625};
-
 // Bit-range fields of the block, Data being the block start.
 const ECBitField kProductCode = {{{10, 0, 8, 0}, {11, 0, 8, 8}}};
 const ECBitField kSerial = {{{12, 0, 8, 0}, {13, 0, 8, 8}, {14, 0, 8, 16}, {15, 0, 8, 24}}};
@@ -42,9 +40,6 @@ const ECBitField kInterface = {{{20, 0, 4, 0}}};
 const ECBitField kSignalLevel = {{{20, 5, 2, 0}}};
 const ECBitField kVideoSetup = {{{20, 4, 1, 0}}};
 const ECBitField kColorType = {{{24, 3, 2, 0}}};
-// Of a standard timing, Data being its second byte.
-const ECBitField kTimingAspect = {{{0, 6, 2, 0}}};
-const ECBitField kRefresh = {{{0, 0, 6, 0}}};
 
 // A chromaticity value: Param is the offset of its high 8 bits (27-34); the
 // low 2 bits sit in byte 25 (red, green) or 26 (blue, white), two bits per
@@ -414,73 +409,4 @@ void VESA_EDID::SetChromaticity(int param, uint8_t *data, EntryInfo *, ECVariant
     // 1.000 would need code 1024: the 10-bit field keeps its largest code.
     const int code = std::min(1023, static_cast<int>(value.Real * 1024 + 0.5));
     Write(Chromaticity(param), data, code);
-}
-
-ECVariant VESA_EDID::GetTimingState(int, uint8_t *data, EntryInfo *)
-{
-    return Text(data[0] == 0x01 && data[1] == 0x01 ? L"Undefined" : L"Defined");
-}
-
-void VESA_EDID::SetTimingState(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int == -1)
-        return; // nothing chosen
-    const bool undefined = value.Int == 1;
-    data[0] = undefined ? 0x01 : 0xA9;
-    data[1] = undefined ? 0x01 : 0x40;
-}
-
-ECVariant VESA_EDID::GetXResolution(int, uint8_t *data, EntryInfo *info)
-{
-    info->Suffix = data[0] == 0 ? L" [RESERVED]" : L"";
-    return Int(data[0] * 8 + 248);
-}
-
-void VESA_EDID::SetXResolution(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 256 || value.Int > 2288) {
-        Message("Out of range - Possible range 256 - 2288", EC_MSG_ERROR);
-        return;
-    }
-    if (value.Int % 8 != 0)
-        Message("Precision - X-Resolution may only be set with precision of 8 pixels", EC_MSG_WARNING);
-    data[0] = static_cast<uint8_t>(((value.Int + 4) >> 3) - 31);
-}
-
-ECVariant VESA_EDID::GetYResolution(int, uint8_t *data, EntryInfo *)
-{
-    const int x = data[0] * 8 + 248;
-    return Int(static_cast<int>(x * kStandardAspect[(data[1] >> 6) & 3]));
-}
-
-ECVariant VESA_EDID::GetTimingAspect(int, uint8_t *data, EntryInfo *info)
-{
-    return Text(Line(info->Format.c_str(), Read(kTimingAspect, data)));
-}
-
-void VESA_EDID::SetTimingAspect(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 0 || value.Int > 3)
-        return;
-    Write(kTimingAspect, data, value.Int);
-}
-
-ECVariant VESA_EDID::GetRefresh(int, uint8_t *data, EntryInfo *)
-{
-    return Int(Read(kRefresh, data) + 60);
-}
-
-void VESA_EDID::SetRefresh(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 60 || value.Int > 128) {
-        Message("Out of range - Possible range 60 - 128Hz", EC_MSG_ERROR);
-        return;
-    }
-    // The 6-bit field ends at 123 Hz; higher rates keep the largest code.
-    int code = value.Int - 60;
-    if (code > 0x3F) {
-        Message("Precision - Refresh rate stored as 123Hz", EC_MSG_WARNING);
-        code = 0x3F;
-    }
-    Write(kRefresh, data, code);
 }

@@ -8,6 +8,7 @@
 #include "platform/port_enumerator.h"
 #include "console/ui/hdcp_page.h"
 #include "console/ui/main_page.h"
+#include "console/ui/progress_form.h"
 #include "platform/cp1252.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -130,6 +131,7 @@ void TfrmMain::BuildLayout()
     connect(btnMessageCopy, &QPushButton::clicked, this, [this] { btnMessageCopyClick(); });
     connect(btnMessageClear, &QPushButton::clicked, this, [this] { btnMessageClearClick(); });
     connect(btnRefreshVersion, &QPushButton::clicked, this, [this] { btnRefreshVersionClick(); });
+    connect(btnUpdateFirmware, &QPushButton::clicked, this, [this] { btnUpdateFirmwareClick(); });
     // Only a pick by the operator runs the sequence, even of the same item;
     // refilling the box does not.
     connect(cbComPort, &QComboBox::activated, this, [this] { cbComPortChange(); });

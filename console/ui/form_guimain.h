@@ -17,8 +17,10 @@ class QListWidget;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class TDPFirmwareUpdate;
 class THdcpPage;
 class TMainPage;
+class TProgressForm;
 class dpprotocol_t;
 class dpscheduler_t;
 class serialport_t;
@@ -47,6 +49,9 @@ public:
     std::unique_ptr<serialportenum_t> PortList;
     std::unique_ptr<dpprotocol_t> Protocol;
     std::unique_ptr<dpscheduler_t> Scheduler; // the HDCP poller, one per connection
+    // The progress window, a top-level of its own (CreateSolvardForms).
+    std::unique_ptr<TProgressForm> ProgressForm;
+    TDPFirmwareUpdate *DPFirmwareUpdate = nullptr; // created second, a child of the window
 
     // Layout.
     QTabWidget *pgMain;
@@ -76,6 +81,7 @@ public:
     void btnRefreshVersionClick();
     void btnMessageClearClick();
     void btnMessageCopyClick();
+    void btnUpdateFirmwareClick();
     void cbEnableHDCPClick();
     void pgMainChange();
     void HdcpStatusChanged();
@@ -95,6 +101,10 @@ public:
     void rbFramingEnhancedClick();
     void rbFramingChangeAutoClick();
     void UpdateLinkStatus();
+    void btnUpdateAudioStatusClick();
+    void btnAUXTestClick();
+    void btnAUXCopyClick();
+    bool edtNumberFilter(QChar key) const;
 
     void AddMessage(const QString &text);
     void LogText(const std::string &text); // Windows-1252

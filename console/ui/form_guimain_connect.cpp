@@ -4,6 +4,7 @@
 #include "console/dp_protocol.h"
 #include "console/serial_port.h"
 #include "console/serial_port_enum.h"
+#include "console/ui/dp_firmware_update.h"
 #include "console/ui/hdcp_page.h"
 #include "platform/cp1252.h"
 #include "platform/port_guard.h"
@@ -128,4 +129,29 @@ void TfrmMain::btnRefreshVersionClick()
     }
     // A success after a failure shows the version in the normal colour again.
     ShowFirmware(version);
+}
+
+// The updater needs the port: the poller stops and the port closes while
+// the dialog is open (the transport stays), then the port is reopened.
+void TfrmMain::btnUpdateFirmwareClick()
+{
+    const bool hadPoller = HdcpPage->DeletePoller();
+    QString name;
+    if (Port) {
+        name = QString::fromStdString(Port->get_name());
+        Port->close();
+    }
+    DPFirmwareUpdate->Run(name);
+    if (!Port)
+        return;
+    if (!Port->open()) {
+        // Connected stays as it was: later commands say "Communication
+        // port not set.".
+        Error(QStringLiteral("Failed to restore communications."));
+        Protocol->disconnect();
+        Port.reset();
+        return;
+    }
+    if (hadPoller)
+        HdcpPage->CreatePoller();
 }

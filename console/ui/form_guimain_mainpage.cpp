@@ -17,3 +17,7 @@ void TfrmMain::rbFramingNormalClick() { MainPage->rbFramingNormalClick(); }
 void TfrmMain::rbFramingEnhancedClick() { MainPage->rbFramingEnhancedClick(); }
 void TfrmMain::rbFramingChangeAutoClick() { MainPage->rbFramingChangeAutoClick(); }
 void TfrmMain::UpdateLinkStatus() { MainPage->UpdateLinkStatus(); }
+void TfrmMain::btnUpdateAudioStatusClick() { MainPage->btnUpdateAudioStatusClick(); }
+void TfrmMain::btnAUXTestClick() { MainPage->btnAUXTestClick(); }
+void TfrmMain::btnAUXCopyClick() { MainPage->btnAUXCopyClick(); }
+bool TfrmMain::edtNumberFilter(QChar key) const { return MainPage->edtNumberFilter(key); }

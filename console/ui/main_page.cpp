@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -74,20 +75,33 @@ TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
     row->addWidget(btnRefreshVersion);
     row->addStretch(1);
     btnUpdateFirmware = named(new QPushButton(QStringLiteral("Update firmware..."), connection), "btnUpdateFirmware");
-    btnUpdateFirmware->setEnabled(false); // until the firmware dialog exists
     row->addWidget(btnUpdateFirmware);
     outer->addWidget(connection);
 
-    groups = new QGridLayout;
-    outer->addLayout(groups, 1);
+    // The groups scroll when the window is smaller than they need.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbMainGroups"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    groups = new QGridLayout(content);
+    groups->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
 
-    groups->addWidget(BuildOutput(), 0, 0, 3, 1);
+    groups->addWidget(BuildOutput(), 0, 0);
+    groups->addWidget(BuildAUXTest(), 1, 0);
     groups->addWidget(BuildLinkParameters(), 0, 1);
-    groups->addWidget(BuildOutputLevel(), 1, 1, 2, 1);
+    auto *levels = new QVBoxLayout;
+    levels->addWidget(BuildOutputLevel());
+    levels->addWidget(BuildAUXLevel());
+    levels->addWidget(BuildFastLinkTraining());
+    levels->addStretch(1);
+    groups->addLayout(levels, 1, 1);
     groups->addWidget(BuildLinkStatus(), 0, 2);
-    groups->addWidget(BuildAUXLevel(), 1, 2);
-    groups->addWidget(BuildFastLinkTraining(), 2, 2);
-    groups->setRowStretch(2, 1);
+    groups->addWidget(BuildAudioStatus(), 1, 2);
+    for (int column = 0; column < 3; ++column)
+        groups->setColumnStretch(column, 1);
     Connect();
 }
 
@@ -108,6 +122,7 @@ QGroupBox *TMainPage::BuildOutput()
     lists->setContentsMargins(18, 0, 0, 0);
     lists->addWidget(new QLabel(QStringLiteral("Timing"), box), 0, 0);
     lbTiming = named(new QListWidget(box), "lbTiming");
+    lbTiming->setMinimumWidth(230);
     lbTiming->setSelectionMode(QAbstractItemView::SingleSelection);
     lists->addWidget(lbTiming, 1, 0);
     lists->addWidget(new QLabel(QStringLiteral("Pattern"), box), 2, 0);
@@ -157,11 +172,11 @@ QGroupBox *TMainPage::BuildLinkParameters()
     grid->addWidget(cbScrambling, 0, 1);
 
     QRadioButton *rb[3];
-    grid->addWidget(radioBox(QStringLiteral("Framing mode"), {"Auto", "Normal", "Enhanced"}, 0, rb, 8, box), 1, 0);
+    grid->addWidget(radioBox(QStringLiteral("Framing mode"), {"Auto", "Normal", "Enhanced"}, 0, rb, 1, box), 1, 0);
     rbFramingAuto = named(rb[0], "rbFramingAuto");
     rbFramingNormal = named(rb[1], "rbFramingNormal");
     rbFramingEnhanced = named(rb[2], "rbFramingEnhanced");
-    grid->addWidget(radioBox(QStringLiteral("Clock mode"), {"Asynchronous", "Synchronous"}, 0, rb, 8, box), 1, 1);
+    grid->addWidget(radioBox(QStringLiteral("Clock mode"), {"Asynchronous", "Synchronous"}, 0, rb, 1, box), 1, 1);
     rbClockAsync = named(rb[0], "rbClockAsync");
     rbClockSync = named(rb[1], "rbClockSync");
     grid->addWidget(radioBox(QStringLiteral("Number of lanes"), {"1", "2", "4"}, 0, rb, 8, box), 2, 0);
@@ -190,8 +205,8 @@ QGroupBox *TMainPage::BuildLinkStatus()
     auto *box = named(new QGroupBox(QStringLiteral("Link status"), this), "gbLinkStatus");
     auto *grid = new QGridLayout(box);
     grid->setVerticalSpacing(2);
-    const char *heads[] = {"Clock\nRecovery", "Symbol\nLock", "Channel\nEqualization", "Voltage swing\n(mVpp)",
-                           "Pre-emphasis\n(dB)"};
+    const char *heads[] = {"Clock\nRecovery", "Symbol\nLock", "Channel\nEqualization", "Voltage\nswing\n(mVpp)",
+                           "Pre-\nemphasis\n(dB)"};
     for (int c = 0; c < 5; ++c) {
         auto *head = new QLabel(QLatin1String(heads[c]), box);
         head->setAlignment(Qt::AlignCenter);
@@ -218,6 +233,7 @@ QGroupBox *TMainPage::BuildLinkStatus()
     }
     auto *values = new QGridLayout;
     values->setVerticalSpacing(2);
+    values->setHorizontalSpacing(12);
     int row = 0;
     auto value = [&](const char *caption, const char *name) {
         values->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
@@ -277,14 +293,14 @@ QGroupBox *TMainPage::BuildAUXLevel()
 QGroupBox *TMainPage::BuildFastLinkTraining()
 {
     auto *box = named(new QGroupBox(QStringLiteral("Fast link training"), this), "gbFastLinkTraining");
-    auto *h = new QHBoxLayout(box);
+    auto *grid = new QGridLayout(box);
     btnFLTPowerSaveEntry = named(new QPushButton(QStringLiteral("Power save entry"), box), "btnFLTPowerSaveEntry");
     btnFLTPowerSaveExit = named(new QPushButton(QStringLiteral("Power save exit"), box), "btnFLTPowerSaveExit");
     btnFLTFastLinkTraining =
         named(new QPushButton(QStringLiteral("Fast link training"), box), "btnFLTFastLinkTraining");
-    h->addWidget(btnFLTPowerSaveEntry);
-    h->addWidget(btnFLTPowerSaveExit);
-    h->addWidget(btnFLTFastLinkTraining);
+    grid->addWidget(btnFLTPowerSaveEntry, 0, 0);
+    grid->addWidget(btnFLTPowerSaveExit, 0, 1);
+    grid->addWidget(btnFLTFastLinkTraining, 1, 0);
     return box;
 }
 
@@ -304,6 +320,9 @@ void TMainPage::Connect()
         {rbFramingNormal, &TfrmMain::rbFramingNormalClick},
         {rbFramingEnhanced, &TfrmMain::rbFramingEnhancedClick},
         {rbFramingChangeAuto, &TfrmMain::rbFramingChangeAutoClick},
+        {btnUpdateAudioStatus, &TfrmMain::btnUpdateAudioStatusClick},
+        {btnAUXTest, &TfrmMain::btnAUXTestClick},
+        {btnAUXCopy, &TfrmMain::btnAUXCopyClick},
     };
     TfrmMain *form = &Form;
     for (const auto &[button, handler] : handlers)

@@ -1,7 +1,8 @@
 #pragma once
 // Solvard's "Main" page: the "Device connection" group (the window core
 // drives it) and the groups that set the instrument's output and link,
-// show the link status, set the output levels and run fast link training.
+// show the link status, set the output levels, run fast link training,
+// show the audio input's status and run the AUX channel sensitivity test.
 // The window keeps the handler names and forwards here; the page keeps the
 // controls and the logic. Every handler checks the connection, logs its
 // progress line, sends its commands one after the other through the
@@ -15,12 +16,15 @@ class QCheckBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TLamp;
+class TProgressForm;
 class TfrmMain;
 class dpprotocol_t;
+struct AudioStatusBlock;
 struct LinkInfoBlock;
 namespace kv {
 class DropDownComboBox;
@@ -103,6 +107,38 @@ public:
     QPushButton *btnFLTPowerSaveExit;
     QPushButton *btnFLTFastLinkTraining;
 
+    // "Audio status": the input state, then values each with a caption.
+    TLamp *shpASInState;
+    QLabel *lblASInState;
+    QLabel *lblASStandard;
+    enum AudioValue {
+        asChannelCount,
+        asSampleSize,
+        asSampleFrequency,
+        asUse,
+        asCoding,
+        asCopyright,
+        asMode,
+        asCategoryCode,
+        asSourceNumber,
+        asChannelNumber,
+        asClockAccuracy,
+        asRawData, // lblASRawData
+        asCount
+    };
+    QLabel *lblASCaption[asCount];
+    QLabel *lblASValue[asCount];
+    QLabel *lblASRawData;
+    QPushButton *btnUpdateAudioStatus;
+
+    // "AUX Channel Sensitivity Test".
+    QLineEdit *edtASTStart;
+    QLineEdit *edtASTStop;
+    QRadioButton *rbASTDecrement[3]; // 30, 50, 100 mVpp
+    QListWidget *lbAUXTest;
+    QPushButton *btnAUXTest;
+    QPushButton *btnAUXCopy;
+
     // Start-up: timing row 1 and pattern 1 selected.
     void FillLists();
 
@@ -131,6 +167,14 @@ public:
     void rbFramingNormalClick();
     void rbFramingEnhancedClick();
     void rbFramingChangeAutoClick();
+    void btnUpdateAudioStatusClick();
+    void btnAUXTestClick();
+    void btnAUXCopyClick();
+    // Whether a typed character reaches the start and stop edits.
+    bool edtNumberFilter(QChar key) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QGroupBox *BuildOutput();
@@ -139,8 +183,15 @@ private:
     QGroupBox *BuildOutputLevel();
     QGroupBox *BuildAUXLevel();
     QGroupBox *BuildFastLinkTraining();
+    QGroupBox *BuildAudioStatus();
+    QGroupBox *BuildAUXTest();
     void Connect();
     void ShowLinkStatus(const LinkInfoBlock &info);
+    void ResetAudioStatus();
+    void ShowLockedAudio(const AudioStatusBlock &as);
+    void ShowAudioValue(AudioValue v, const QString &text);
+    // The sweep's last line, in the progress window and in the result list.
+    void SetLastAUXLine(TProgressForm &progress, const QString &line);
     // CheckConnected, then the progress line; false when not connected.
     bool Begin(const char *line);
     void Succeeded();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,30 @@ public:
 private:
     std::unique_ptr<ECCollection> collection_;
 };
+
+// Differences from the reference decoder (or lossy fields) that the
+// codec's definition explains, counted per reason and printed at the end.
+class Explained {
+public:
+    void Add(const std::string &reason) { ++counts_[reason]; }
+    ~Explained()
+    {
+        for (const auto &[reason, count] : counts_)
+            std::cout << "[ explained ] " << count << " x " << reason << "\n";
+    }
+
+private:
+    std::map<std::string, int> counts_;
+};
+
+// "<count> differences:" and one line per problem, for a failure message.
+inline std::string Listed(const std::vector<std::string> &problems)
+{
+    std::string text = std::to_string(problems.size()) + " differences:\n";
+    for (const std::string &p : problems)
+        text += p + "\n";
+    return text;
+}
 
 // Sets node as the editor does after the user confirms the shown value:
 // numbers through their text, reals through the shown text, lists by the

@@ -7,61 +7,13 @@
 #include <memory>
 
 #include "base_block_support.h"
+#include "descriptor_fixture.h"
 #include "edid/display_descriptor.h"
 #include "edid/ec_text.h"
 
 using base_block_test::EditorSet;
-using base_block_test::Message;
 
 namespace {
-
-using Bytes = std::array<uint8_t, 18>;
-
-class DescriptorTest : public ::testing::Test {
-protected:
-    void Make(int revision = 3)
-    {
-        descriptor.reset();
-        root = std::make_unique<ECEntry>(nullptr, nullptr,
-                                         MakeEntryInfo(ECT_GROUP, L"Owner", L"", L"", nullptr, nullptr), nullptr,
-                                         0, nullptr);
-        root->OnMessage = [this](int level, const std::wstring &text) { messages.push_back({level, text}); };
-        descriptor = std::make_unique<DisplayDescriptor>(nullptr, root.get(), revision, 1, bytes.data());
-    }
-    void MakeFrom(const Bytes &b, int revision = 3)
-    {
-        bytes = b;
-        Make(revision);
-    }
-    void TearDown() override
-    {
-        descriptor.reset();
-        root.reset();
-    }
-    ECEntry *Top() { return descriptor->Root; }
-    ECEntry *Child(const std::wstring &name, ECEntry *parent = nullptr)
-    {
-        parent = parent ? parent : Top();
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            if (parent->GetChild(i)->GetName() == name)
-                return parent->GetChild(i);
-        return nullptr;
-    }
-    std::vector<std::wstring> ChildNames(ECEntry *parent)
-    {
-        std::vector<std::wstring> names;
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            names.push_back(parent->GetChild(i)->GetName());
-        return names;
-    }
-    std::wstring Shown(ECEntry *node) { return node->GetValue().Text; }
-    void SwitchTo(int kind) { EditorSet(Top(), ECVariant::FromInt(kind)); }
-
-    Bytes bytes{};
-    std::unique_ptr<ECEntry> root;
-    std::unique_ptr<DisplayDescriptor> descriptor;
-    std::vector<Message> messages;
-};
 
 // 148.5 MHz, 1920 x 1080, 1600 x 900 mm, digital separate sync, both
 // polarities positive.

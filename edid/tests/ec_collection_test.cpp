@@ -100,8 +100,8 @@ TEST_F(CollectionFixture, EveryEnteringBlockGetsItsChecksum)
         ASSERT_GE(i, 0);
         std::vector<uint8_t> out = Bytes(i);
         EXPECT_EQ(Sum(out), 0) << "block " << i;
-        EXPECT_EQ(0, std::memcmp(out.data(), headless.GetParser(i)->Snapshot.get(), 128))
-            << "the first snapshot holds the block as it entered";
+        EXPECT_EQ(0, std::memcmp(block->data(), headless.GetParser(i)->Snapshot.get(), 128))
+            << "the first snapshot holds the block as it arrived";
         EXPECT_EQ(0, std::memcmp(out.data(), block->data(), 127)) << "only byte 127 changes";
     }
     EXPECT_EQ(Node(L":/0/Checksum")->GetValue().Text.substr(0, 4), L"Good");

@@ -66,10 +66,17 @@ std::string ReferenceOutput(const std::string &file)
     return process.readAllStandardOutput().toStdString();
 }
 
+std::vector<std::string> ReferenceBaseSection(const std::string &output)
+{
+    return BaseSection(output);
+}
+
 RefBaseBlock DecodeWithReference(const std::string &file)
 {
     RefBaseBlock ref;
     const std::string output = ReferenceOutput(file);
+    if (output.empty())
+        return ref;
     const auto lines = BaseSection(output);
     ref.found = !lines.empty();
 

@@ -49,6 +49,11 @@ struct RefBaseBlock {
 // Runs the reference decoder on the file; found is false when it is not
 // installed or shows no base block.
 RefBaseBlock DecodeWithReference(const std::string &file);
+// The reference decoder's whole text output for the file (empty when it
+// is not installed or does not finish).
+std::string ReferenceOutput(const std::string &file);
+// Its lines for the first base block, without the section's own title line.
+std::vector<std::string> ReferenceBaseSection(const std::string &output);
 bool ReferenceDecoderAvailable();
 // Everything the reference decoder prints for the file; empty when it is
 // not installed or fails.

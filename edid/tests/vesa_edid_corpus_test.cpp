@@ -50,21 +50,6 @@ std::string Name(const std::string &path)
     return path.substr(path.find("edid-corpus/") + 12);
 }
 
-// Differences from the reference decoder that the codec's definition
-// explains, counted per reason and printed at the end.
-class Explained {
-public:
-    void Add(const std::string &reason) { ++counts_[reason]; }
-    ~Explained()
-    {
-        for (const auto &[reason, count] : counts_)
-            std::cout << "[ explained ] " << count << " x " << reason << "\n";
-    }
-
-private:
-    std::map<std::string, int> counts_;
-};
-
 std::string Narrow(const std::wstring &s)
 {
     return kv::wideToCp1252(s);
@@ -348,10 +333,7 @@ TEST(BaseBlockCorpus, AgreesWithTheReferenceDecoder)
             problems.push_back(p);
     }
     EXPECT_GT(compared, 0);
-    std::ostringstream all;
-    for (const auto &p : problems)
-        all << p << "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " differences:\n" << all.str();
+    EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
 } // namespace
@@ -391,15 +373,22 @@ bool WritesTemplate(ECEntry *node)
     const std::wstring &name = node->GetName();
     return name == L"Video Signal Interface" || name == L"Screen size" || name == L"Screen size or Aspect ratio" ||
            name == L"Manufacture or Model year" ||
-           (name.rfind(L"Timing ", 0) == 0 && node->Parent->GetName() == L"Standard Timings") ||
+           name == L"Second White point definition" ||
+           (name.rfind(L"Timing ", 0) == 0 && (node->Parent->GetName() == L"Standard Timings" ||
+                                               node->Parent->GetName().rfind(L"Descriptor ", 0) == 0)) ||
            (name.rfind(L"Descriptor ", 0) == 0 && node->Parent->GetName() == L"18-Byte data blocks");
 }
 
 // Fields whose shown value cannot carry every stored value.
 const char *LossyReason(ECEntry *node)
 {
-    if (node->Parent->GetName() == L"Display x,y Chromacity coordinates")
+    if (node->Parent->GetName() == L"Display x,y Chromacity coordinates" ||
+        node->GetName() == L"White point x-coord" || node->GetName() == L"White point y-coord")
         return "chromaticity shows three decimals of a 10-bit fraction";
+    if (node->GetName() == L"Max pixel clock, HI-res")
+        return "a CVT clock stored more than 10 MHz below byte 9 is written back with byte 9 rounded up from it";
+    if (node->GetName() == L"Vertical range limit offsets" || node->GetName() == L"Horizontal range limit offsets")
+        return "choosing an offset clears the reserved bits 7:4 of byte 4";
     if (node->GetName() == L"Display product name" || node->GetName() == L"Display product serial number" ||
         node->GetName() == L"Alphanumeric data string")
         return "a text is written back with LF and space padding, whatever padding it had";

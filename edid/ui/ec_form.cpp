@@ -16,9 +16,11 @@
 #include "edid/ec_collection.h"
 #include "edid/ec_entry.h"
 #include "edid/ec_text.h"
+#include "edid/ui/change_collection_dlg.h"
 #include "edid/ui/ec_list_log_view.h"
 #include "edid/ui/ec_qmenu.h"
 #include "edid/ui/ec_tree_widget_view.h"
+#include "edid/ui/txt_field.h"
 #include "platform/prompter.h"
 
 namespace {
@@ -131,6 +133,9 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     hex->setContentsMargins(0, 0, 0, 0);
     SB_Container = Named(new QScrollArea, "SB_Container");
     SB_Container->setWidgetResizable(false);
+    HexView = new TxtField;
+    HexView->SetFontName("Courier New");
+    SB_Container->setWidget(HexView);
     hex->addWidget(SB_Container);
 
     rightLayout->addWidget(PNL_RW_Access);
@@ -190,6 +195,8 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     PNL_R_Access->hide();
     PNL_Hex->hide();
 
+    ChangeDialog = new TChangeCollectionDlg(this);
+
     QuickSetup = Named(new QMenu(this), "QuickSetup");
     quickMenu_ = std::make_unique<ECQMenu>(QuickSetup);
     connect(QuickSetup, &QMenu::aboutToShow, this, [this] { QuickSetupPopup(); });
@@ -246,12 +253,19 @@ std::unique_ptr<ECListLogView> TECForm::NewLogView()
     return std::make_unique<ECListLogView>(LB_Log);
 }
 
+std::unique_ptr<ECChangeDialogView> TECForm::NewChangeDialogView(
+    std::function<void(const std::function<void()> &)> around)
+{
+    return ::NewChangeDialogView(ChangeDialog, std::move(around));
+}
+
 void TECForm::SetCollection(ECCollection *collection)
 {
     Collection = collection;
     if (!collection) {
         shownItem_ = nullptr;
         HideEditors();
+        HexView->Clear(); // it points into the blocks
     }
 }
 
@@ -268,6 +282,8 @@ void TECForm::BeginTreeUpdate()
     if (treeUpdates_++ == 0) {
         LV_EDID_tree->setUpdatesEnabled(false);
         LV_EDID_tree->blockSignals(true);
+        // Blocks may go away until the view is refilled.
+        HexView->BeginUpdate();
     }
 }
 
@@ -568,6 +584,15 @@ void TECForm::BTN_SetValueClick()
 
 void TECForm::RefreshHexView()
 {
+    if (!Active())
+        return;
+    HexView->BeginUpdate();
+    HexView->Clear();
+    for (int i = 0; i < Collection->Count(); ++i) {
+        const ECRootParser *block = Collection->GetParser(i);
+        HexView->AddBlock(block->Snapshot.get(), block->Bytes.get());
+    }
+    HexView->EndUpdate();
 }
 
 void TECForm::SetFromEditor(QWidget *editor)

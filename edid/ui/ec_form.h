@@ -24,9 +24,12 @@
 
 #include "edid/ec_shown_value.h"
 
+class ECChangeDialogView;
 class ECCollection;
 class ECEntry;
 class ECTreeWidgetView;
+class TChangeCollectionDlg;
+class TxtField;
 class ECListLogView;
 class ECQMenu;
 namespace kv {
@@ -44,6 +47,10 @@ public:
     // outlive the window.
     std::unique_ptr<ECTreeWidgetView> NewTreeView();
     std::unique_ptr<ECListLogView> NewLogView();
+    // The block-collection dialog as the collection sees it; around, when
+    // given, runs each opening (the instance keeps itself alive meanwhile).
+    std::unique_ptr<ECChangeDialogView> NewChangeDialogView(
+        std::function<void(const std::function<void()> &)> around = {});
 
     // Binds (or with null unbinds) the collection shown; handlers do nothing without one.
     void SetCollection(ECCollection *collection);
@@ -55,7 +62,7 @@ public:
 
     void ShowNodeDetails(ECEntry *node);
     void HideEditors();
-    // Hook for the hex view.
+    // Refills the hex view with every block's snapshot and live bytes.
     void RefreshHexView();
 
     // Embeds the window in host as a frameless child filling it; false once
@@ -109,6 +116,8 @@ public:
     QPushButton *BTN_Close;
     QListWidget *LB_Log;
     QMenu *QuickSetup;
+    TxtField *HexView;
+    TChangeCollectionDlg *ChangeDialog;
 
     QString LoadFolder;
     QString SaveFolder;

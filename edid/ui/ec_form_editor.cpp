@@ -12,6 +12,12 @@ ECFormEditor::ECFormEditor(kv::Prompter &prompter) : prompter_(prompter), form_(
 {
     tree_ = form_->NewTreeView();
     log_ = form_->NewLogView();
+    dialog_ = form_->NewChangeDialogView([this](const std::function<void()> &open) {
+        if (InEditorCall)
+            InEditorCall(open);
+        else
+            open();
+    });
     form_->OnLoadBlocks = [this](const QString &name) {
         if (OnLoadBlocks)
             OnLoadBlocks(name);

@@ -24,7 +24,7 @@ public:
 
     ECTreeView *TreeView() override;
     ECLogView *LogView() override;
-    ECChangeDialogView *ChangeDialog() override { return nullptr; }
+    ECChangeDialogView *ChangeDialog() override { return dialog_.get(); }
     void SetCollection(ECCollection *collection) override;
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
@@ -42,6 +42,7 @@ private:
     QPointer<TECForm> form_;
     std::unique_ptr<ECTreeWidgetView> tree_;
     std::unique_ptr<ECListLogView> log_;
+    std::unique_ptr<ECChangeDialogView> dialog_;
     QObject lifetime_; // context of deferred calls, gone with this editor
 };
 

@@ -2,7 +2,7 @@
 
 void ECQMenu::Clear()
 {
-    tag_ = nullptr;
+    tag_ = 0;
     for (auto &sub : subMenus_)
         sub->Clear();
     subMenus_.clear();

@@ -14,8 +14,8 @@ class ECQMenu : public ECMenu {
 public:
     explicit ECQMenu(QMenu *menu) : menu_(menu) {}
 
-    const void *Tag() const override { return tag_; }
-    void SetTag(const void *tag) override { tag_ = tag; }
+    uint64_t Tag() const override { return tag_; }
+    void SetTag(uint64_t tag) override { tag_ = tag; }
     // Actions go later, not at once: a pick may refill the menu from inside
     // the handler of one of its own actions.
     void Clear() override;
@@ -27,6 +27,6 @@ public:
 
 private:
     QPointer<QMenu> menu_;
-    const void *tag_ = nullptr;
+    uint64_t tag_ = 0;
     std::vector<std::unique_ptr<ECQMenu>> subMenus_;
 };

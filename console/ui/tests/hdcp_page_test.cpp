@@ -117,7 +117,7 @@ TEST_F(HdcpPageTest, ChangingPortsUnchecksQuietlyAndReplacesThePoller)
     form->pgMain->setCurrentWidget(form->HdcpPage);
     Page().cbEnableHDCP->click();
     ASSERT_TRUE(pumpUntil([&] { return lamps(Page())[0] == G; }));
-    const dpscheduler_t *before = form->Scheduler.get();
+    ASSERT_GE(form->Scheduler->polls_done(), 1u);
 
     Pick(1);
     EXPECT_TRUE(form->Connected);
@@ -126,7 +126,7 @@ TEST_F(HdcpPageTest, ChangingPortsUnchecksQuietlyAndReplacesThePoller)
     EXPECT_EQ(inst.commandArgs(sim::Cmd::CMD_SET_HDCP).size(), 1u); // unchecking sent nothing
     EXPECT_EQ(other.commandCount(sim::Cmd::CMD_SET_HDCP), 0u);
     ASSERT_NE(form->Scheduler, nullptr);
-    EXPECT_NE(form->Scheduler.get(), before);
+    EXPECT_EQ(form->Scheduler->polls_done(), 0u); // a new one
     EXPECT_FALSE(form->Scheduler->get_enabled());
     EXPECT_EQ(lamps(Page()), kAllGrey);
 }

@@ -376,7 +376,8 @@ TEST_F(SolvardTest, MainPageButtonsNeedAConnection)
     form->lbTextOut->clear();
     for (QPushButton *b : {page->btnSetOutput, page->btnLinkTraining, page->btnUpdateLinkStatus,
                            page->btnSetOutputLevels, page->btnSetAUXChannelOutputLevel, page->btnFLTPowerSaveEntry,
-                           page->btnFLTPowerSaveExit, page->btnFLTFastLinkTraining}) {
+                           page->btnFLTPowerSaveExit, page->btnFLTFastLinkTraining, page->btnUpdateAudioStatus,
+                           page->btnAUXTest}) {
         SCOPED_TRACE(b->objectName().toStdString());
         prompter.clear();
         b->click();
@@ -385,4 +386,5 @@ TEST_F(SolvardTest, MainPageButtonsNeedAConnection)
     }
     EXPECT_EQ(form->lbTextOut->count(), 0);
     EXPECT_EQ(inst.hostFrameCount(), 0u);
+    EXPECT_TRUE(form->isEnabled());
 }

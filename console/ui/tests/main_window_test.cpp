@@ -54,7 +54,7 @@ TEST_F(SolvardTest, LayoutAndCaption)
     for (const char *name : {"cbComPort", "lblFWVersion", "btnRefreshVersion", "btnUpdateFirmware", "pnlMsgWnd",
                              "lbTextOut", "sbStatus", "pnlEDIDContainer", "tbsVarious", "cbEnableHDCP"})
         EXPECT_NE(form->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
-    EXPECT_FALSE(form->btnUpdateFirmware->isEnabled());
+    EXPECT_TRUE(form->btnUpdateFirmware->isEnabled());
     EXPECT_EQ(form->btnRefreshVersion->toolTip(), "Refresh version number");
     EXPECT_EQ(form->sbStatusPanels[0]->width(), 200);
     EXPECT_FALSE(form->Creating);

@@ -7,6 +7,7 @@
 
 #include "edid/ec_helper.h"
 #include "edid/ec_registry.h"
+#include "edid/ui/change_collection_dlg.h"
 
 namespace editor_test {
 
@@ -88,7 +89,7 @@ public:
             [this](ECEntry *node) { BuildQuickChild(node); });
         quick->QuickConfig = [data](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
             menu->Clear();
-            menu->SetTag(node);
+            menu->SetTag(1);
             menu->AddItem(L"Low", 10, false, [=] { *data = 10; picked(node); });
             menu->AddItem(L"High", 20, true, [=] { *data = 20; picked(node); });
         };
@@ -200,8 +201,11 @@ Editor::Editor()
 {
     tree = form.NewTreeView();
     log = form.NewLogView();
+    changeDialog = form.NewChangeDialogView();
+    // A Set on the block count opens the dialog: cancelled at once unless a test scripts it.
+    form.ChangeDialog->ExecDialog = [](QDialog &) { return int(QDialog::Rejected); };
     collection = std::make_unique<ECCollection>(
-        tree.get(), nullptr,
+        tree.get(), changeDialog.get(),
         [this](int level, const std::wstring &text) {
             if (level == EC_MSG_ERROR || level == EC_MSG_WARNING)
                 messages.push_back(text);

@@ -50,6 +50,7 @@ struct Editor {
     TECForm form{prompter};
     std::unique_ptr<ECTreeWidgetView> tree;
     std::unique_ptr<ECListLogView> log;
+    std::unique_ptr<ECChangeDialogView> changeDialog; // the form's block-collection dialog
     std::unique_ptr<ECCollection> collection;
     std::vector<std::wstring> messages; // levels 16 and 32
 };
