@@ -1,6 +1,7 @@
 #include "cts/test_record.h"
 
 #include "cts/html_text.h"
+#include "cts/text_lines.h"
 #include "platform/c_format.h"
 
 #include <chrono>
@@ -52,18 +53,8 @@ int UCTSTest::BeginRun()
 int UCTSTest::BeginRunWithText(const std::string &text)
 {
     int id = BeginRun();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            Log.push_back(cts::HtmlEscape(std::string_view(text).substr(start)));
-            break;
-        }
-        Log.push_back(cts::HtmlEscape(std::string_view(text).substr(start, end - start)));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-    }
+    for (const std::string &line : cts::SplitLines(text))
+        Log.push_back(cts::HtmlEscape(line));
     return id;
 }
 

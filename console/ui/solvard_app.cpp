@@ -6,28 +6,6 @@
 #include "platform/port_enumerator.h"
 #include "platform/prompter.h"
 
-#include <exception>
-
-bool RunGuarded(kv::Prompter &prompter, const std::function<bool()> &fn)
-{
-    QString text;
-    try {
-        return fn();
-    } catch (const std::exception &e) {
-        text = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    prompter.message(kv::PromptKind::Error, QStringLiteral("Error"), text, kv::PB_Ok);
-    return false;
-}
-
-bool TSolvardApplication::notify(QObject *receiver, QEvent *e)
-{
-    if (!prompter)
-        return QApplication::notify(receiver, e);
-    return RunGuarded(*prompter, [&] { return QApplication::notify(receiver, e); });
-}
-
 std::unique_ptr<TfrmMain> CreateSolvardForms(kv::Prompter &prompter, const QStringList &args,
                                              std::function<std::vector<kv::PortInfo>()> ports)
 {

@@ -2,7 +2,8 @@
 // Solvard's application object and the creation of its forms. An exception
 // that escapes a handler is shown in an "Error" box with its text (empty
 // for anything that is not an exception) and the program goes on.
-#include <QApplication>
+#include "platform/ui/guarded_application.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,15 +14,8 @@ class Prompter;
 struct PortInfo;
 }
 
-// Runs fn; an escaping exception becomes the "Error" box and false.
-bool RunGuarded(kv::Prompter &prompter, const std::function<bool()> &fn);
-
-class TSolvardApplication : public QApplication {
-public:
-    TSolvardApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-    kv::Prompter *prompter = nullptr;
-    bool notify(QObject *receiver, QEvent *e) override;
-};
+using kv::RunGuarded;
+using TSolvardApplication = kv::GuardedApplication;
 
 // The forms in their order: the main window first; the firmware-update
 // dialog and the progress window follow it.

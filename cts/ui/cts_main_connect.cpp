@@ -73,11 +73,7 @@ bool TCTSMainForm::CreateLink(const QString &devicePath)
         BTN_TryConnection->setEnabled(true);
         return false;
     }
-    unsigned generation = LinkGeneration;
-    Comm->OnMessage = [this, generation](const std::string &text) {
-        if (generation == LinkGeneration)
-            AddStatusLine(text);
-    };
+    Comm->OnMessage = StatusLineSink();
     Comm->ShowPrintPackets = Showprintpackets1->isChecked();
     return true;
 }

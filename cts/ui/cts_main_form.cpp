@@ -1,6 +1,7 @@
 #include "cts/ui/cts_main_form.h"
 
 #include "cts/command_line.h"
+#include "cts/test_sequencer.h"
 #include "cts/ui/dpcd_access_link.h"
 #include "cts/ui/dpcd_link_transport.h"
 #include "cts/ui/dut_caps_panel.h"
@@ -9,6 +10,7 @@
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/test_list_page.h"
+#include "cts/ui/test_run_host.h"
 #include "platform/cp1252.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -50,6 +52,7 @@ TCTSMainForm::TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWid
     TerminateApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     BuildLayout();
     BuildMenus();
+    BuildTestRun();
     FormCreate();
 }
 
@@ -356,12 +359,6 @@ void TCTSMainForm::HandleAppMessage()
     showNormal();
     raise();
     activateWindow();
-}
-
-void TCTSMainForm::BTN_AbortClick()
-{
-    AbortRequested = true;
-    TestListPage->BTN_Abort->setEnabled(false);
 }
 
 void TCTSMainForm::SetRunActive(bool active)

@@ -34,10 +34,12 @@ class TFirmwareUpdate;
 class TDutCapsPanel;
 class TEdidPage;
 class TLinkTrainingPage;
+class TOperatorInput;
 class TOptionsForm;
 class TReportOptions;
 class TSrcAboutForm;
 class TTestListPage;
+class TTestRunHost;
 class TTimingSelection;
 class TResizeHost;
 class TSplitterBar;
@@ -46,6 +48,7 @@ class Prompter;
 }
 namespace cts {
 struct TestSettings;
+class TestSequencer;
 }
 
 class TCTSMainForm : public QMainWindow {
@@ -56,6 +59,7 @@ public:
     ~TCTSMainForm() override;
 
     // Set by the entry routine once the dialogs exist.
+    TOperatorInput *OperatorInput = nullptr;
     TOptionsForm *OptionsForm = nullptr;
     TColorimetryEdit *ColorimetryEdit = nullptr;
     TTimingSelection *TimingSelection = nullptr;
@@ -103,8 +107,6 @@ public:
     int TestDelay = 0;
     bool RunActive = false;
     bool ReportSaved = true;
-    bool AbortRequested = false;
-    bool LogOverflow = false;
     // Installed by a run; the close question calls it to abort the run.
     std::function<void()> AbortHandler;
 
@@ -201,8 +203,12 @@ public:
     void LV_TestListClick();
     void LV_TestListSelectItem();
     int ConnectionImageIndex() const;
-    // Starts a run; the sequencer fills it in.
+    // Test runs (cts_main_run.cpp): the sequencer holds the run's state.
+    std::unique_ptr<TTestRunHost> RunHost;
+    std::unique_ptr<cts::TestSequencer> Sequencer;
     void BTN_RunTestsClick();
+    // The link's text messages to the status list while the link is current.
+    std::function<void(const std::string &)> StatusLineSink();
 
     // The test settings file's values from the controls and dialogs, and
     // back into them.
@@ -255,7 +261,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class TTestRunHost;
     void BuildLayout();
+    void BuildTestRun();
     void BuildMenus();
     void LayoutPanes();
     void BuildDpcdPage();

@@ -45,7 +45,6 @@ void TCTSMainForm::BTN_ClearTestResultsClick() { TestListPage->ClearTestResults(
 void TCTSMainForm::LV_TestListClick() { TestListPage->TestListSelectionChanged(); }
 void TCTSMainForm::LV_TestListSelectItem() { TestListPage->TestListSelectionChanged(); }
 int TCTSMainForm::ConnectionImageIndex() const { return TestListPage->ConnectionImageIndex(); }
-void TCTSMainForm::BTN_RunTestsClick() {}
 
 // ---- DUT capabilities ----
 

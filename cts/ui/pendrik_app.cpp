@@ -5,6 +5,7 @@
 #include "cts/ui/dev_id_form.h"
 #include "cts/ui/dpcd_access.h"
 #include "cts/ui/firmware_update.h"
+#include "cts/ui/operator_input.h"
 #include "cts/ui/options_form.h"
 #include "cts/ui/report_options.h"
 #include "cts/ui/src_about_form.h"
@@ -15,6 +16,11 @@ std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const Q
     // In the order the program has always created them; the dialogs live
     // as long as the main window.
     auto main = std::make_unique<TCTSMainForm>(prompter, args);
+    main->OperatorInput = new TOperatorInput(prompter, main.get());
+    main->OperatorInput->Terminate = [form = main.get()] {
+        form->TerminateRequested = true;
+        form->TerminateApplication();
+    };
     main->SrcAboutForm = new TSrcAboutForm(main.get());
     main->ReportOptions = new TReportOptions(prompter, main.get());
     main->OptionsForm = new TOptionsForm(main.get());

@@ -2,14 +2,14 @@
 #include "cts/ui/cts_main_form.h"
 #include "cts/ui/pendrik_app.h"
 #include "platform/single_instance.h"
+#include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompter.h"
 
-#include <QApplication>
 #include <clocale>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    kv::GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
     // A second copy brings the first one forward and ends at once.
@@ -18,6 +18,7 @@ int main(int argc, char **argv)
         return 0;
 
     kv::QtPrompter prompter;
+    app.prompter = &prompter;
     std::unique_ptr<TCTSMainForm> form = CreatePendrikForms(prompter, QCoreApplication::arguments());
     prompter.setParent(form.get());
     instance.onRaiseRequest = [&form] { form->HandleAppMessage(); };
@@ -25,5 +26,6 @@ int main(int argc, char **argv)
     int rc = app.exec();
     instance.onRaiseRequest = nullptr;
     form.reset();
+    app.prompter = nullptr;
     return rc;
 }

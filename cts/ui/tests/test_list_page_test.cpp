@@ -3,6 +3,7 @@
 // clearing the results grid.
 #include "main_form_fixture.h"
 
+#include "cts/test_sequencer.h"
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/test_list_page.h"
 
@@ -230,7 +231,7 @@ TEST_F(TestListPageTest, RunControlsStartIdle)
     EXPECT_EQ(page->LV_TestList->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     form->BTN_AbortClick();
-    EXPECT_TRUE(form->AbortRequested);
+    EXPECT_TRUE(form->Sequencer->AbortRequested);
     EXPECT_FALSE(page->BTN_Abort->isEnabled());
 }
 
