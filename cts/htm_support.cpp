@@ -1,4 +1,5 @@
 #include "cts/htm_support.h"
+#include "cts/text_lines.h"
 
 #include "cts/html_text.h"
 #include "platform/c_format.h"
@@ -265,7 +266,7 @@ void HtmSupport::AddDutRow(const std::string &name, const std::string &value) { 
 
 void HtmSupport::AddBodyText(const std::string &text)
 {
-    Scratch = SplitLines(text);
+    Scratch = cts::SplitLines(text);
     for (auto it = Scratch.rbegin(); it != Scratch.rend(); ++it)
         GeneralInfo.insert(GeneralInfo.begin() + 4, "\t'" + EscapeText(*it) + "<br>',");
 }
@@ -317,7 +318,7 @@ void HtmSupport::AddTest(const std::string &logText, const std::string &name, in
                                             "\t'<td colspan=\"4\" width=\"600\" class=\"CONTENT\">',",
                                             "\t'<br>',",
                                         });
-    for (const std::string &line : SplitLines(logText))
+    for (const std::string &line : cts::SplitLines(logText))
         TestArrays.push_back("\t'<br>" + EscapeText(line) + "',");
     TestArrays.insert(TestArrays.end(), {"    '</td>',", "\t'</tr>',", "\t'</table>'", "]"});
 
@@ -371,18 +372,3 @@ std::string HtmSupport::EscapeText(std::string_view text)
     return out;
 }
 
-HtmSupport::Lines HtmSupport::SplitLines(std::string_view text)
-{
-    Lines lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
-}

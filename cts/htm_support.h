@@ -53,9 +53,6 @@ public:
     // end the string). No length limit.
     static std::string EscapeText(std::string_view text);
 
-    // The text split at CR, LF or CR LF; a final line break adds no line.
-    static Lines SplitLines(std::string_view text);
-
 private:
     static bool WriteLines(QIODevice &file, const Lines &list);
     void InsertTableRow(int at, const std::string &name, const std::string &value);

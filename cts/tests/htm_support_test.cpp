@@ -2,6 +2,7 @@
 // from the page description, where the variable lines go, the escaping,
 // and what a hostile text can do to the written page.
 #include "cts/htm_support.h"
+#include "cts/text_lines.h"
 #include "cts/test_record.h"
 #include "cts/test_report.h"
 
@@ -24,7 +25,7 @@ std::map<std::string, Lines> TemplateFixture(const std::string &heading)
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     std::map<std::string, Lines> lists;
     Lines *current = nullptr;
-    for (const std::string &raw : HtmSupport::SplitLines(file.readAll().toStdString())) {
+    for (const std::string &raw : cts::SplitLines(file.readAll().toStdString())) {
         if (raw.rfind("@@ ", 0) == 0) {
             current = &lists[raw.substr(3)];
             continue;
@@ -220,12 +221,12 @@ TEST(HtmSupport, EscapeText)
         EXPECT_EQ(HtmSupport::EscapeText(c.in), c.out) << c.in.substr(0, 40);
 }
 
-TEST(HtmSupport, SplitLines)
+TEST(TextLines, SplitAtCrLfOrCrLf)
 {
-    EXPECT_EQ(HtmSupport::SplitLines(""), Lines {});
-    EXPECT_EQ(HtmSupport::SplitLines("a\r\nb\rc\nd"), (Lines {"a", "b", "c", "d"}));
-    EXPECT_EQ(HtmSupport::SplitLines("a\r\n\r\nb\r\n"), (Lines {"a", "", "b"}));
-    EXPECT_EQ(HtmSupport::SplitLines("\n"), Lines {""});
+    EXPECT_EQ(cts::SplitLines(""), Lines {});
+    EXPECT_EQ(cts::SplitLines("a\r\nb\rc\nd"), (Lines {"a", "b", "c", "d"}));
+    EXPECT_EQ(cts::SplitLines("a\r\n\r\nb\r\n"), (Lines {"a", "", "b"}));
+    EXPECT_EQ(cts::SplitLines("\n"), Lines {""});
 }
 
 TEST(TestReport, RowsBodyAndTitleInThePagesOrder)
