@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base_block_support.h"
+#include "cea_test_support.h"
 #include "descriptor_fixture.h"
 #include "edid/quick_timings.h"
 #include "edid_bytes.h"
@@ -489,6 +490,25 @@ TEST(QuickConfigPick, TurnsAProductNameIntoATimingAndFixesTheChecksum)
     const std::vector<uint8_t> block = c.Bytes(0);
     EXPECT_EQ(std::memcmp(block.data() + 72, VesaQuickTimings[72], 18), 0);
     EXPECT_EQ(block[127], edid_bytes::Checksum(block.data()));
+}
+
+// A pick on a descriptor inside a CEA-861 block reaches the live block:
+// the block is re-encoded from its copies, with a good checksum.
+TEST(QuickConfigPick, ReachesTheLiveCea861Block)
+{
+    cea_test::Loaded l(cea_test::Block({{0x42, 0x10, 0x05}}, {cea_test::Timing(1)}));
+    ASSERT_NE(l.codec, nullptr);
+    ECEntry *top = l.Node(L"18-Byte Descriptors in this block/Descriptor 0");
+    ASSERT_NE(top, nullptr);
+    const size_t at = l.Bytes()[2];
+    ASSERT_NE(std::memcmp(l.Bytes().data() + at, VesaQuickTimings[0], 18), 0);
+
+    FakeMenu menu;
+    Select(top, menu);
+    menu.Sub(0)->items[0].onClick();
+    const std::vector<uint8_t> block = l.Bytes();
+    EXPECT_EQ(std::memcmp(block.data() + at, VesaQuickTimings[0], 18), 0);
+    EXPECT_TRUE(cea_test::EncodedFromCopies(block, *l.codec));
 }
 
 } // namespace
