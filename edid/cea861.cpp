@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/c_format.h"
-#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -116,12 +115,8 @@ void CEA861::Message(const std::string &text, int level)
 
 void CEA861::GetName(char *buffer, int size)
 {
-    if (!buffer || size <= 0 || !Root)
-        return;
-    const std::string name = kv::wideToCp1252(Root->GetName());
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = 0;
+    if (Root)
+        WriteName(buffer, size, Root->GetName());
 }
 
 ECEntry *CEA861::Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param, ECRethinkFn rethink)
