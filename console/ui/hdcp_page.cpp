@@ -3,7 +3,7 @@
 #include "console/dp_protocol.h"
 #include "console/dp_scheduler.h"
 #include "console/ui/form_guimain.h"
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 #include "platform/gui_call.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "console/ui/main_page.h"
 
 #include "console/ui/form_guimain.h"
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 #include "platform/ui/drop_down_combo.h"
 
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 
 #include "console/dp_protocol.h"
 #include "console/ui/form_guimain.h"
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

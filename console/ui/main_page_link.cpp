@@ -4,7 +4,7 @@
 
 #include "console/dp_protocol.h"
 #include "console/ui/form_guimain.h"
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 #include "platform/prompter.h"
 
 #include <QLabel>

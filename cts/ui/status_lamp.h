@@ -1,18 +1,15 @@
 #pragma once
 // A round lamp of the link-training page: lime when its bit is set, grey
 // otherwise.
-#include <QWidget>
+#include "platform/ui/lamp.h"
 
-class TStatusLamp : public QWidget {
+class TStatusLamp : public TLamp {
 public:
     explicit TStatusLamp(QWidget *parent = nullptr);
     bool IsLit() const { return Lit; }
     void SetLit(bool lit);
-    QColor Colour() const;
+    QColor Colour() const { return color(); }
     QSize sizeHint() const override { return {18, 18}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool Lit = false;

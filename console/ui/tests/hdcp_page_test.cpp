@@ -3,7 +3,7 @@
 
 #include "console/dp_scheduler.h"
 #include "console/ui/hdcp_page.h"
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // The "Audio status" group against the simulated instrument: the input
 // state and the decoded IEC 60958 channel status, which values show and
 // which stay "N/A" and disabled.
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 #include "console/ui/tests/main_page_fixture.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The Main page's output, link and level groups against the simulated
 // instrument: the frames it sends (from the instrument's transcript), the
 // pauses between them, what it logs and what it shows.
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 #include "console/ui/tests/main_page_fixture.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #pragma once
-// A status lamp: a filled circle whose colour the window sets and tests read.
+// A status lamp, shared by both programs: a filled circle whose colour the
+// window sets and tests read.
 #include <QColor>
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "console/ui/lamp.h"
+#include "platform/ui/lamp.h"
 
 #include <QPainter>
 
