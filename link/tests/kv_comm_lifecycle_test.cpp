@@ -1,6 +1,5 @@
 // Construction, port trouble, port reset and destruction of the link.
-#include "link/tests/link_test_support.h"
-#include "tests/pty_pair.h"
+#include "link/tests/far_end.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -80,70 +79,6 @@ TEST(LinkLifecycle, PortThatWillNotOpenSaysWhyAndEndsRequestsInTheTimeOut)
     EXPECT_TRUE(pty.receive(1, 100).empty());
 }
 
-TEST(LinkLifecycle, HangUpDuringAWaitEndsInTheTimeOutOnce)
-{
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    KV_Comm comm(COMM_MODE_SERIAL, pathOf(pty), 1280);
-    MessageLog log;
-    comm.OnMessage = log.fn();
-    char version[3] = {};
-    Completions done;
-    comm.QueryFirmwareVersion(version, done.fn());
-    ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-    pty.hangUp();
-    ASSERT_TRUE(done.wait());
-    pumpFor(100ms);
-    EXPECT_EQ(done.statuses, std::vector<int> {COMM_NO_RESPONSE});
-
-    // The closed port behaves as an unopened one.
-    Completions next;
-    comm.QueryMlfwVersion(next.fn());
-    ASSERT_TRUE(next.wait());
-    EXPECT_EQ(next.statuses, std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(log.lines, std::vector<std::string> {kWriteFailed});
-}
-
-TEST(LinkLifecycle, PortResetFromACompletionReopensThePortWithANewLog)
-{
-    QTemporaryDir home;
-    kvtest::EnvGuard dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    {
-        KV_Comm comm(COMM_MODE_SERIAL | COMM_MODE_IO_LOG, pathOf(pty), 1280);
-        MessageLog log;
-        comm.OnMessage = log.fn();
-        EXPECT_FALSE(comm.ResetPort()); // not from inside a completion
-        EXPECT_TRUE(log.lines.empty());
-
-        char version[3] = {};
-        std::vector<int> resets;
-        Completions done;
-        comm.QueryMlfwVersion([&](int status) {
-            done.fn()(status);
-            resets.push_back(comm.ResetPort());
-        });
-        ASSERT_EQ(receivePumping(pty, 4), kMlfwProbe);
-        ASSERT_TRUE(done.wait());
-        pumpFor(50ms);
-        EXPECT_EQ(done.statuses, std::vector<int> {COMM_NO_RESPONSE});
-        EXPECT_EQ(resets, std::vector<int> {1});
-        EXPECT_EQ(log.lines, (std::vector<std::string> {"> Port Reset", "> Port reset complete"}));
-
-        // The new channel carries the next request.
-        Completions next;
-        comm.QueryFirmwareVersion(version, next.fn());
-        ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-        pty.send(framed({0x71, 0x1C, '5', '.', '0'}));
-        ASSERT_TRUE(next.wait());
-        EXPECT_EQ(next.statuses, std::vector<int> {COMM_OK});
-        EXPECT_EQ(std::string(version, 3), "5.0");
-    }
-    QStringList logs = QDir(home.path() + "/Tarsenvale").entryList({"IO_LOG_*"}, QDir::Files);
-    EXPECT_EQ(logs.size(), 2) << logs.join(",").toStdString();
-}
-
 TEST(LinkLifecycle, FailedPortResetLeavesAClosedPortNotADanglingOne)
 {
     PtyPair pty;
@@ -178,16 +113,75 @@ TEST(LinkLifecycle, FailedPortResetLeavesAClosedPortNotADanglingOne)
     EXPECT_EQ(log.lines.back(), kWriteFailed);
 }
 
+class LinkLifecycleOnEitherEnd : public LinkAndFarEnd {
+protected:
+    // A fresh far end, so that nothing an earlier link sent is left on it.
+    void restart()
+    {
+        comm.reset();
+        far = makeFarEnd(GetParam());
+        ASSERT_TRUE(far->ok());
+        connect();
+    }
+};
+
+TEST_P(LinkLifecycleOnEitherEnd, HangUpDuringAWaitEndsInTheTimeOutOnce)
+{
+    Answer hangUp;
+    hangUp.hangUp = true;
+    EXPECT_EQ(queryVersion(hangUp), std::vector<int> {COMM_NO_RESPONSE});
+
+    // The closed port behaves as an unopened one.
+    Completions next;
+    comm->QueryMlfwVersion(next.fn());
+    ASSERT_TRUE(next.wait());
+    EXPECT_EQ(next.statuses, std::vector<int> {COMM_NO_RESPONSE});
+    EXPECT_EQ(messages, std::vector<std::string> {kWriteFailed});
+}
+
+TEST_P(LinkLifecycleOnEitherEnd, PortResetFromACompletionReopensThePortWithANewLog)
+{
+    QTemporaryDir home;
+    kvtest::EnvGuard dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
+    connect(COMM_MODE_SERIAL | COMM_MODE_IO_LOG);
+    EXPECT_FALSE(comm->ResetPort()); // not from inside a completion
+    EXPECT_TRUE(messages.empty());
+
+    const int opens = far->opens();
+    std::vector<int> statuses, resets;
+    far->expect(kMlfwProbe, Answer {});
+    comm->QueryMlfwVersion([&](int status) {
+        statuses.push_back(status);
+        resets.push_back(comm->ResetPort());
+    });
+    ASSERT_TRUE(far->serve());
+    ASSERT_TRUE(pumpUntil([&] { return !statuses.empty(); }));
+    pumpFor(30ms);
+    EXPECT_EQ(statuses, std::vector<int> {COMM_NO_RESPONSE});
+    EXPECT_EQ(resets, std::vector<int> {1});
+    EXPECT_EQ(messages, (std::vector<std::string> {"> Port Reset", "> Port reset complete"}));
+    if (opens >= 0) {
+        EXPECT_TRUE(pumpUntil([&] { return far->opens() == opens + 1; }));
+    }
+
+    // The new channel carries the next request.
+    ASSERT_TRUE(far->attached());
+    std::string version;
+    EXPECT_EQ(queryVersion(versionReply("5.0"), &version), std::vector<int> {COMM_OK});
+    EXPECT_EQ(version, "5.0");
+    comm.reset();
+    QStringList logs = QDir(home.path() + "/Tarsenvale").entryList({"IO_LOG_*"}, QDir::Files);
+    EXPECT_EQ(logs.size(), 2) << logs.join(",").toStdString();
+}
+
 // Destroying the link returns promptly at every point and calls nothing
 // afterwards.
-TEST(LinkLifecycle, DestructionAtEachPointCallsNothingAfterwards)
+TEST_P(LinkLifecycleOnEitherEnd, DestructionAtEachPointCallsNothingAfterwards)
 {
     enum Point { Idle, Waiting, DeliveryPending, MessagePending, FramesArriving };
     for (Point point : {Idle, Waiting, DeliveryPending, MessagePending, FramesArriving}) {
         SCOPED_TRACE(point);
-        PtyPair pty;
-        ASSERT_TRUE(pty.ok());
-        auto comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, pathOf(pty), 1280);
+        restart();
         auto calls = std::make_shared<int>(0);
         comm->OnMessage = [calls](const std::string &) { ++*calls; };
         comm->ShowPrintPackets = true;
@@ -196,23 +190,24 @@ TEST(LinkLifecycle, DestructionAtEachPointCallsNothingAfterwards)
         case Idle:
             break;
         case Waiting:
+            far->expect(kFwQuery, Answer {});
             comm->QueryFirmwareVersion(version, [calls](int) { ++*calls; });
-            ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
+            ASSERT_TRUE(far->serve());
             break;
         case DeliveryPending:
+            far->expect(kFwQuery, versionReply("ABC"));
             comm->QueryFirmwareVersion(version, [calls](int) { ++*calls; });
-            ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-            pty.send(framed({0x71, 0x1C, 'A', 'B', 'C'}));
+            ASSERT_TRUE(far->serve());
             ASSERT_TRUE(waitWorkerParked(*comm));
             break;
         case MessagePending:
-            pty.send(textFrame("pending %d", 1));
+            far->send(textFrame("pending %d", 1));
             ASSERT_TRUE(waitWorkerParked(*comm));
             break;
         case FramesArriving:
             comm->QueryFirmwareVersion(version, [calls](int) { ++*calls; });
             for (int i = 0; i < 50; ++i)
-                pty.send(framed({0x42, static_cast<uint8_t>(i)}));
+                far->send(framed({0x42, static_cast<uint8_t>(i)}));
             break;
         }
         auto start = std::chrono::steady_clock::now();
@@ -222,3 +217,6 @@ TEST(LinkLifecycle, DestructionAtEachPointCallsNothingAfterwards)
         EXPECT_EQ(*calls, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, LinkLifecycleOnEitherEnd, ::testing::Values(FarEndKind::Pty, FarEndKind::Sim),
+                         farEndName);

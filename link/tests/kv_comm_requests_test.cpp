@@ -1,255 +1,222 @@
-// The link engine against a pseudo-terminal whose far end the test plays.
-#include "link/tests/link_test_support.h"
-#include "tests/pty_pair.h"
+// The link's requests against either far end: a pseudo-terminal the test
+// writes itself, and the simulated instrument.
+#include "link/tests/far_end.h"
 
 #include <gtest/gtest.h>
 
 using namespace linktest;
 
 namespace {
-class LinkRequests : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pty.ok());
-        comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(pty.path()), 1280);
-        comm->OnMessage = [this](const std::string &text) {
-            messages.push_back(text);
-            messagesOnGui = messagesOnGui && onGuiThread();
-        };
-    }
-    // Serves one firmware-version query with the given version.
-    void serveVersion(const char *v)
-    {
-        ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-        pty.send(framed({0x71, 0x1C, uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])}));
-    }
+class LinkRequests : public LinkAndFarEnd {};
 
-    PtyPair pty;
-    std::vector<std::string> messages;
-    bool messagesOnGui = true;
-    std::unique_ptr<KV_Comm> comm;
-};
-} // namespace
+const std::vector<int> kOk {COMM_OK};
 
-TEST_F(LinkRequests, VersionQueryCompletesOnceOnTheGuiThread)
+// The frame cut into pieces of these sizes; the rest is the last piece.
+std::vector<Bytes> cut(const Bytes &frame, std::vector<size_t> sizes)
 {
-    char version[3] = {'x', 'x', 'x'};
-    Completions done;
-    comm->QueryFirmwareVersion(version, done.fn());
-    EXPECT_TRUE(done.statuses.empty());
-    serveVersion("3.9");
-    ASSERT_TRUE(done.wait());
-    pumpFor(100ms);
-    EXPECT_EQ(done.statuses, std::vector<int> {COMM_OK});
-    EXPECT_TRUE(done.allOnGui);
-    EXPECT_EQ(std::string(version, 3), "3.9");
+    std::vector<Bytes> pieces;
+    size_t at = 0;
+    for (size_t n : sizes) {
+        pieces.emplace_back(frame.begin() + at, frame.begin() + at + n);
+        at += n;
+    }
+    pieces.emplace_back(frame.begin() + at, frame.end());
+    return pieces;
 }
 
-TEST_F(LinkRequests, AnswersAreJudgedByTypeAndCode)
+Bytes cat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+} // namespace
+
+// Each answer ends its request with one status, and whatever it left on the
+// line costs no later request anything: the next query gets its own reply.
+TEST_P(LinkRequests, EachAnswerGivesItsStatusAndSpoilsNoLaterRequest)
 {
     enum Req { Fw, Mlfw };
     struct Case {
         const char *name;
         Req req;
-        std::vector<Bytes> chunks; // written one after another with a pause
+        Answer answer;
         int status;
-        std::string version; // Fw only
+        std::string version; // Fw only: the caller's buffer afterwards
     };
-    const Bytes ghi = framed({0x71, 0x1C, 'G', 'H', 'I'});
+    const Bytes abc = framed({0x71, 0x1C, 'A', 'B', 'C'});
+    Bytes badChecksum = abc;
+    badChecksum.back() += 1;
     const Case cases[] = {
-        {"version", Fw, {framed({0x71, 0x1C, 'A', 'B', 'C'})}, COMM_OK, "ABC"},
-        {"nack", Fw, {framed({0x71, 0x0B})}, COMM_REFUSED, "xxx"},
-        {"ack to a query", Fw, {framed({0x71, 0x0C})}, COMM_INVALID_RESPONSE, "xxx"},
-        {"bare nack", Fw, {framed({0x0B})}, COMM_REFUSED, "xxx"},
-        {"short reply", Fw, {framed({0x71, 0x1C, 'A'})}, COMM_INVALID_RESPONSE, std::string("A\0\0", 3)},
-        {"longer reply", Fw, {framed({0x71, 0x1C, '1', '2', '3', '4', '5'})}, COMM_OK, "123"},
-        {"garbage and zeros first", Fw,
-         {{0x03, 0x01, 0x02, 0x00, 0x00}, framed({0x71, 0x1C, 'D', 'E', 'F'})}, COMM_OK, "DEF"},
-        {"split across writes", Fw,
-         {Bytes(ghi.begin(), ghi.begin() + 3), Bytes(ghi.begin() + 3, ghi.end() - 1), Bytes(ghi.end() - 1, ghi.end())},
-         COMM_OK, "GHI"},
+        {"version", Fw, reply(abc), COMM_OK, "ABC"},
+        {"nack", Fw, reply(framed({0x71, 0x0B})), COMM_REFUSED, "xxx"},
+        {"bare nack", Fw, reply(framed({0x0B})), COMM_REFUSED, "xxx"},
+        {"ack to a query", Fw, reply(framed({0x71, 0x0C})), COMM_INVALID_RESPONSE, "xxx"},
+        {"other code with data", Fw, reply(framed({0x71, 0x0C, 'A', 'B', 'C'})), COMM_INVALID_RESPONSE, "xxx"},
+        {"short reply", Fw, reply(framed({0x71, 0x1C, 'A'})), COMM_INVALID_RESPONSE, std::string("A\0\0", 3)},
+        {"longer reply", Fw, reply(framed({0x71, 0x1C, '1', '2', '3', '4', '5'})), COMM_OK, "123"},
+        {"silence", Fw, Answer {}, COMM_NO_RESPONSE, "xxx"},
+        {"bad checksum", Fw, reply(badChecksum), COMM_NO_RESPONSE, "xxx"},
+        {"too late", Fw, Answer {{abc}, 800ms}, COMM_NO_RESPONSE, "xxx"},
+        {"slow but in time", Fw, Answer {{abc}, 200ms}, COMM_OK, "ABC"},
+        {"split across writes", Fw, Answer {cut(abc, {1, 2, 2}), 0ms, 30ms}, COMM_OK, "ABC"},
+        {"a byte at a time", Fw, Answer {cut(abc, {1, 1, 1, 1, 1, 1}), 0ms, 10ms}, COMM_OK, "ABC"},
+        {"zeros first", Fw, reply(cat({0, 0, 0, 0}, abc)), COMM_OK, "ABC"},
+        {"garbage first", Fw, reply(cat({0x03, 0x01, 0x02, 0x02}, abc)), COMM_OK, "ABC"},
+        {"garbage and zeros first", Fw, Answer {{{0x03, 0x01, 0x02, 0x00, 0x00}, abc}}, COMM_OK, "ABC"},
         {"other frame types do not end the wait", Fw,
-         {framed({0x42, 0x01}), textFrame("hidden", 0), framed({0x71, 0x1C, 'J', 'K', 'L'})}, COMM_OK, "JKL"},
-        {"probe answered", Mlfw, {framed({0xE2, 0xA2})}, COMM_OK, ""},
-        {"probe bare nack", Mlfw, {framed({0x0B})}, COMM_REFUSED, ""},
-        {"probe typed nack", Mlfw, {framed({0x71, 0x0B})}, COMM_REFUSED, ""},
-        {"probe typed reply", Mlfw, {framed({0x71, 0x1C, 'A', 'B', 'C'})}, COMM_INVALID_RESPONSE, ""},
-        {"probe after other payloads", Mlfw, {framed({0xE2, 0x00}), framed({0xE2, 0xA2})}, COMM_OK, ""},
+         Answer {{framed({0x42, 0x01}), textFrame("hidden", 0), abc}}, COMM_OK, "ABC"},
+        // Damaged frames: the reader drops a frame whose bytes have stopped.
+        {"length 2 and silence", Fw, reply({0x02}), COMM_NO_RESPONSE, "xxx"},
+        {"length 255 and silence", Fw, reply({0xFF, 0x71, 0x1C}), COMM_NO_RESPONSE, "xxx"},
+        {"length 1 and 0", Fw, reply({0x01, 0x00}), COMM_NO_RESPONSE, "xxx"},
+        {"truncated reply", Fw, reply({0x07, 0x71, 0x1C, '3'}), COMM_NO_RESPONSE, "xxx"},
+        {"random bytes", Fw, reply({0x9E, 0x71, 0x33, 0x02, 0xC4, 0x10, 0x0F, 0x71, 0x88}), COMM_NO_RESPONSE,
+         "xxx"},
+        {"probe answered", Mlfw, reply(framed({0xE2, 0xA2})), COMM_OK, ""},
+        {"probe bare nack", Mlfw, reply(framed({0x0B})), COMM_REFUSED, ""},
+        {"probe typed nack", Mlfw, reply(framed({0x71, 0x0B})), COMM_REFUSED, ""},
+        {"probe typed reply", Mlfw, reply(abc), COMM_INVALID_RESPONSE, ""},
+        {"probe after other payloads", Mlfw, Answer {{framed({0xE2, 0x00}), framed({0xE2, 0xA2})}}, COMM_OK, ""},
+        {"probe silence", Mlfw, Answer {}, COMM_NO_RESPONSE, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         char version[3] = {'x', 'x', 'x'};
         Completions done;
+        far->expect(c.req == Fw ? kFwQuery : kMlfwProbe, c.answer);
+        const auto start = std::chrono::steady_clock::now();
         if (c.req == Fw)
             comm->QueryFirmwareVersion(version, done.fn());
         else
             comm->QueryMlfwVersion(done.fn());
-        ASSERT_EQ(receivePumping(pty, 4), c.req == Fw ? kFwQuery : kMlfwProbe);
-        for (const auto &chunk : c.chunks) {
-            pty.send(chunk);
-            std::this_thread::sleep_for(20ms);
-        }
+        ASSERT_TRUE(far->serve());
         ASSERT_TRUE(done.wait());
-        pumpFor(20ms);
+        if (c.status == COMM_NO_RESPONSE) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms); // both time out after 0.5 s
+        }
+        pumpFor(20ms); // a second completion would show here
         EXPECT_EQ(done.statuses, std::vector<int> {c.status});
+        EXPECT_TRUE(done.allOnGui);
         if (c.req == Fw) {
             EXPECT_EQ(std::string(version, 3), c.version);
         }
+        std::string next;
+        EXPECT_EQ(queryVersion(versionReply("NEW"), &next), kOk);
+        EXPECT_EQ(next, "NEW");
     }
     EXPECT_TRUE(messages.empty()); // print packets are off
 }
 
-TEST_F(LinkRequests, SilenceEndsInTheTimeOutAndALateReplyAnswersNothing)
+TEST_P(LinkRequests, ReplyOnTheLineBeforeTheCommandAnswersNothing)
 {
-    for (bool probe : {false, true}) {
-        char version[3] = {};
-        Completions done;
-        auto start = std::chrono::steady_clock::now();
-        if (probe)
-            comm->QueryMlfwVersion(done.fn());
-        else
-            comm->QueryFirmwareVersion(version, done.fn());
-        ASSERT_TRUE(done.wait());
-        auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(done.statuses, std::vector<int> {COMM_NO_RESPONSE});
-        EXPECT_GE(elapsed, 500ms);
-        receivePumping(pty, 4);
-    }
-
-    // The late reply arrives while idle and is dropped ...
-    pty.send(framed({0x71, 0x1C, 'O', 'L', 'D'}));
-    pumpFor(50ms);
-    char version[3] = {};
-    Completions done;
-    comm->QueryFirmwareVersion(version, done.fn());
-    serveVersion("NEW");
-    ASSERT_TRUE(done.wait());
-    EXPECT_EQ(std::string(version, 3), "NEW");
-
-    // ... and one that lands just before the next command is sent is too.
-    pty.send(framed({0x71, 0x1C, 'O', 'L', 'D'}));
-    Completions again;
-    comm->QueryFirmwareVersion(version, again.fn());
-    serveVersion("NEW");
-    ASSERT_TRUE(again.wait());
-    EXPECT_EQ(again.statuses, std::vector<int> {COMM_OK});
-    EXPECT_EQ(std::string(version, 3), "NEW");
+    far->send(framed({0x71, 0x1C, 'O', 'L', 'D'}));
+    std::string version;
+    EXPECT_EQ(queryVersion(versionReply("NEW"), &version), kOk);
+    EXPECT_EQ(version, "NEW");
 }
 
-TEST_F(LinkRequests, BadChecksumLosesTheReply)
-{
-    char version[3] = {};
-    Completions done;
-    comm->QueryFirmwareVersion(version, done.fn());
-    ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-    Bytes bad = framed({0x71, 0x1C, 'A', 'B', 'C'});
-    bad.back() ^= 0x01;
-    pty.send(bad);
-    ASSERT_TRUE(done.wait());
-    EXPECT_EQ(done.statuses, std::vector<int> {COMM_NO_RESPONSE});
-}
-
-TEST_F(LinkRequests, SecondRequestIsBusyAtOnceAndTheFirstStillCompletes)
+TEST_P(LinkRequests, SecondRequestIsBusyAtOnceAndTheFirstStillCompletes)
 {
     char v1[3] = {}, v2[3] = {};
-    Completions first, second;
+    Completions first, second, third;
+    far->expect(kFwQuery, versionReply("1.2"));
     comm->QueryFirmwareVersion(v1, first.fn());
     comm->QueryFirmwareVersion(v2, second.fn());
     EXPECT_EQ(second.statuses, std::vector<int> {COMM_BUSY}); // before the call returned
-    Completions third;
     comm->QueryMlfwVersion(third.fn());
     EXPECT_EQ(third.statuses, std::vector<int> {COMM_BUSY});
-    serveVersion("1.2");
+    ASSERT_TRUE(far->serve()); // the busy requests sent nothing
     ASSERT_TRUE(first.wait());
-    pumpFor(50ms);
-    EXPECT_EQ(first.statuses, std::vector<int> {COMM_OK});
+    pumpFor(30ms);
+    EXPECT_EQ(first.statuses, kOk);
     EXPECT_EQ(second.statuses.size(), 1u);
     EXPECT_EQ(std::string(v1, 3), "1.2");
 }
 
-TEST_F(LinkRequests, CompletionMayChainTheNextRequest)
+TEST_P(LinkRequests, CompletionMayChainTheNextRequest)
 {
     char v1[3] = {}, v2[3] = {};
     Completions second;
     std::vector<int> firstStatuses;
+    far->expect(kFwQuery, versionReply("1.0"));
+    far->expect(kFwQuery, versionReply("2.0"));
     comm->QueryFirmwareVersion(v1, [&](int status) {
         firstStatuses.push_back(status);
         comm->QueryFirmwareVersion(v2, second.fn());
     });
-    serveVersion("1.0");
-    ASSERT_TRUE(pumpUntil([&] { return !firstStatuses.empty(); }));
-    EXPECT_TRUE(second.statuses.empty()); // accepted, not busy
-    serveVersion("2.0");
+    ASSERT_TRUE(far->serve());
+    ASSERT_TRUE(far->serve());
     ASSERT_TRUE(second.wait());
-    pumpFor(50ms);
-    EXPECT_EQ(firstStatuses, std::vector<int> {COMM_OK});
-    EXPECT_EQ(second.statuses, std::vector<int> {COMM_OK});
+    pumpFor(30ms);
+    EXPECT_EQ(firstStatuses, kOk);
+    EXPECT_EQ(second.statuses, kOk); // accepted, not busy
+    EXPECT_EQ(std::string(v1, 3), "1.0");
     EXPECT_EQ(std::string(v2, 3), "2.0");
 }
 
-TEST_F(LinkRequests, RequestBetweenWorkerEndAndDeliveryIsBusy)
+TEST_P(LinkRequests, RequestBetweenWorkerEndAndDeliveryIsBusy)
 {
     char v1[3] = {}, v2[3] = {};
     Completions first, between;
+    far->expect(kFwQuery, versionReply("1.5"));
     comm->QueryFirmwareVersion(v1, first.fn());
-    serveVersion("1.5");
-    // The worker finishes while the GUI thread runs no queued calls.
+    ASSERT_TRUE(far->serve());
+    // The worker has finished and waits for the GUI thread, which has not
+    // run its queued calls since.
     ASSERT_TRUE(waitWorkerParked(*comm));
     comm->QueryFirmwareVersion(v2, between.fn());
     EXPECT_EQ(between.statuses, std::vector<int> {COMM_BUSY});
     ASSERT_TRUE(first.wait());
-    pumpFor(50ms);
-    EXPECT_EQ(first.statuses, std::vector<int> {COMM_OK});
+    pumpFor(30ms);
+    EXPECT_EQ(first.statuses, kOk);
     EXPECT_EQ(std::string(v1, 3), "1.5");
 
     // Idle again once the delivery has run.
-    Completions after;
-    comm->QueryFirmwareVersion(v2, after.fn());
-    serveVersion("1.6");
-    ASSERT_TRUE(after.wait());
-    EXPECT_EQ(after.statuses, std::vector<int> {COMM_OK});
+    std::string version;
+    EXPECT_EQ(queryVersion(versionReply("1.6"), &version), kOk);
+    EXPECT_EQ(version, "1.6");
 }
 
-TEST_F(LinkRequests, TextFramesAreShownOnlyWhilePrintPacketsAreOn)
+// A text frame on the line before a command has been read when the command
+// goes out, so each step below knows its text was taken.
+TEST_P(LinkRequests, TextFramesAreShownOnlyWhilePrintPacketsAreOnAndNeverAsFormats)
 {
-    pty.send(textFrame("Lane %d ok", 2));
-    pumpFor(150ms);
+    far->send(textFrame("hidden %d", 1));
+    EXPECT_EQ(queryVersion(versionReply("4.1")), kOk);
     EXPECT_TRUE(messages.empty());
 
     comm->ShowPrintPackets = true;
-    pty.send(textFrame("Lane %d ok", 2));
+    far->send(textFrame("Lane %d ok", 2));
     ASSERT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
     EXPECT_EQ(messages[0], "Lane 2 ok");
 
     // During a wait a text is shown and the wait goes on.
-    char version[3] = {};
-    Completions done;
-    comm->QueryFirmwareVersion(version, done.fn());
-    ASSERT_EQ(receivePumping(pty, 4), kFwQuery);
-    pty.send(textFrame("waiting %d", 7));
-    pty.send(framed({0x71, 0x1C, '4', '.', '2'}));
-    ASSERT_TRUE(done.wait());
-    pumpFor(50ms);
-    EXPECT_EQ(done.statuses, std::vector<int> {COMM_OK});
+    std::string version;
+    EXPECT_EQ(queryVersion(Answer {{textFrame("waiting %d", 7), framed({0x71, 0x1C, '4', '.', '2'})}}, &version), kOk);
+    EXPECT_EQ(version, "4.2");
     EXPECT_EQ(messages, (std::vector<std::string> {"Lane 2 ok", "waiting 7"}));
-    EXPECT_TRUE(messagesOnGui);
 
-    // A text received before a command is still shown.
-    pty.send(textFrame("early %u", 1));
-    std::this_thread::sleep_for(1ms);
-    Completions next;
-    comm->QueryFirmwareVersion(version, next.fn());
-    serveVersion("4.3");
-    ASSERT_TRUE(next.wait());
-    ASSERT_TRUE(pumpUntil([&] { return messages.size() == 3; }));
+    // Read before the command goes out, and still shown.
+    far->send(textFrame("early %u", 1));
+    EXPECT_EQ(queryVersion(versionReply("4.3")), kOk);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], "early 1");
+
+    // The text is never the format: only its first integer conversion takes
+    // the argument (the formatter's own tests hold the other conversions).
+    far->send(textFrame("%s%n%p %d %d", 7));
+    ASSERT_TRUE(pumpUntil([&] { return messages.size() == 4; }));
+    EXPECT_EQ(messages[3], "%s%n%p 7 %d");
+    EXPECT_TRUE(messagesOnGui);
 }
 
-TEST_F(LinkRequests, NullDestinationIsRefusedAtOnce)
+TEST_P(LinkRequests, NullDestinationIsRefusedAtOnceAndSendsNothing)
 {
     Completions done;
     comm->QueryFirmwareVersion(nullptr, done.fn());
     EXPECT_EQ(done.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
-    EXPECT_TRUE(pty.receive(1, 100).empty());
+    // The next request's frame is the first thing on the line.
+    EXPECT_EQ(queryVersion(versionReply("1.1")), kOk);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, LinkRequests, ::testing::Values(FarEndKind::Pty, FarEndKind::Sim), farEndName);

@@ -1,71 +1,29 @@
-// The link engine end to end against the simulated instrument.
+// The link against the simulated instrument's own answers. What the link
+// makes of scripted bytes, faults and damage runs against the simulator
+// and a bare pseudo-terminal alike (kv_comm_requests_test.cpp).
 #include "link/tests/link_test_support.h"
 #include "sim/instrument.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace linktest;
 
-namespace {
-class LinkWithInstrument : public ::testing::Test {
-protected:
-    void SetUp() override { connect(); }
-    void connect(int mode = COMM_MODE_SERIAL)
-    {
-        if (comm) {
-            comm.reset();
-            ASSERT_TRUE(inst.waitForClientOpen(false, 2s));
-        }
-        comm = std::make_unique<KV_Comm>(mode, QString::fromStdString(inst.devicePath()), 1280);
-        ASSERT_TRUE(inst.waitForClientOpen(true, 2s));
-        comm->OnMessage = [this](const std::string &text) {
-            messages.push_back(text);
-            messagesOnGui = messagesOnGui && onGuiThread();
-        };
-    }
-    // One version query, run to its completion.
-    std::vector<int> queryVersion(std::string *version = nullptr)
-    {
-        char v[3] = {'x', 'x', 'x'};
-        Completions done;
-        comm->QueryFirmwareVersion(v, done.fn());
-        done.wait();
-        pumpFor(30ms); // a second completion would show here
-        EXPECT_TRUE(done.allOnGui);
-        if (version)
-            *version = std::string(v, 3);
-        return done.statuses;
-    }
-    std::vector<int> probe()
-    {
-        Completions done;
-        comm->QueryMlfwVersion(done.fn());
-        done.wait();
-        pumpFor(30ms);
-        EXPECT_TRUE(done.allOnGui);
-        return done.statuses;
-    }
-
-    sim::Instrument inst;
-    std::vector<std::string> messages;
-    bool messagesOnGui = true;
-    std::unique_ptr<KV_Comm> comm;
-};
-
-const std::vector<int> kOk {COMM_OK};
-} // namespace
-
-TEST_F(LinkWithInstrument, VersionQueryAndLegacyProbe)
+TEST(LinkWithInstrument, VersionQueryAndLegacyProbeAsTheInstrumentAnswers)
 {
+    sim::Instrument inst;
+    KV_Comm comm(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
+    ASSERT_TRUE(inst.waitForClientOpen(true, 2s));
+
     inst.setFirmwareVersion("412");
-    std::string version;
-    EXPECT_EQ(queryVersion(&version), kOk);
-    EXPECT_EQ(version, "412");
+    char version[3] = {'x', 'x', 'x'};
+    Completions query;
+    comm.QueryFirmwareVersion(version, query.fn());
+    ASSERT_TRUE(query.wait());
+    EXPECT_EQ(query.statuses, std::vector<int> {COMM_OK});
+    EXPECT_EQ(std::string(version, 3), "412");
     EXPECT_EQ(inst.hostFrames().back(), (Bytes {0x71, 0x1C}));
 
-    struct Case {
+    const struct {
         sim::LegacyProbe answer;
         int status;
     } cases[] = {
@@ -74,216 +32,12 @@ TEST_F(LinkWithInstrument, VersionQueryAndLegacyProbe)
         {sim::LegacyProbe::Silent, COMM_NO_RESPONSE},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
         inst.setLegacyProbe(c.answer);
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(probe(), std::vector<int> {c.status});
-        if (c.status == COMM_NO_RESPONSE) {
-            EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
-        }
+        Completions probe;
+        comm.QueryMlfwVersion(probe.fn());
+        ASSERT_TRUE(probe.wait());
+        EXPECT_EQ(probe.statuses, std::vector<int> {c.status});
         EXPECT_EQ(inst.hostFrames().back(), (Bytes {0xE0, 0xA2}));
     }
-}
-
-// Each fault on a fresh connection: a corrupted frame may leave bytes that
-// the reader only skips once more arrive.
-TEST_F(LinkWithInstrument, FaultsOnTheLineGiveTheirStatus)
-{
-    struct Case {
-        const char *name;
-        sim::Fault fault;
-        int status;
-    } cases[] = {
-        {"nack", sim::Fault::nack(), COMM_REFUSED},
-        {"wrong code", sim::Fault::wrongCode(0x0C), COMM_INVALID_RESPONSE},
-        {"silence", sim::Fault::silence(), COMM_NO_RESPONSE},
-        {"bad checksum", sim::Fault::badChecksum(), COMM_NO_RESPONSE},
-        {"too late", sim::Fault::delay(800), COMM_NO_RESPONSE},
-        {"slow but in time", sim::Fault::delay(200), COMM_OK},
-        {"split", sim::Fault::split({1, 2, 2}, 30), COMM_OK},
-        {"zeros first", sim::Fault::zeros(4), COMM_OK},
-        {"garbage first", sim::Fault::garbage({0x03, 0x01, 0x02, 0x02}), COMM_OK},
-    };
-    inst.setFirmwareVersion("339");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        connect();
-        inst.addFault(sim::Cmd::QUERY_FW_VER1, c.fault);
-        std::string version;
-        EXPECT_EQ(queryVersion(&version), std::vector<int> {c.status});
-        if (c.status == COMM_OK) {
-            EXPECT_EQ(version, "339");
-        }
-    }
-}
-
-TEST_F(LinkWithInstrument, LateReplyNeverAnswersTheNextRequest)
-{
-    inst.setFirmwareVersion("OLD");
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::delay(700));
-    EXPECT_EQ(queryVersion(), std::vector<int> {COMM_NO_RESPONSE});
-    inst.setFirmwareVersion("NEW");
-    ASSERT_TRUE(inst.waitUntilSent(2s)); // the late "OLD" is on the line
-    std::string version;
-    EXPECT_EQ(queryVersion(&version), kOk);
-    EXPECT_EQ(version, "NEW");
-
-}
-
-TEST_F(LinkWithInstrument, BusyChainAndTheGapBeforeDelivery)
-{
-    char v1[3] = {}, v2[3] = {};
-    // Busy at once; the first still completes.
-    Completions first, busy;
-    comm->QueryFirmwareVersion(v1, first.fn());
-    comm->QueryMlfwVersion(busy.fn());
-    EXPECT_EQ(busy.statuses, std::vector<int> {COMM_BUSY});
-    ASSERT_TRUE(first.wait());
-    pumpFor(30ms);
-    EXPECT_EQ(first.statuses, kOk);
-
-    // A completion chains the next request.
-    inst.setLegacyProbe(sim::LegacyProbe::Answer);
-    Completions chained;
-    std::vector<int> head;
-    comm->QueryFirmwareVersion(v1, [&](int status) {
-        head.push_back(status);
-        comm->QueryMlfwVersion(chained.fn());
-    });
-    ASSERT_TRUE(chained.wait());
-    pumpFor(30ms);
-    EXPECT_EQ(head, kOk);
-    EXPECT_EQ(chained.statuses, kOk);
-
-    // Between the worker's end and the delivery the link is still busy.
-    Completions pending, between;
-    comm->QueryFirmwareVersion(v1, pending.fn());
-    ASSERT_TRUE(inst.waitUntilSent(2s));
-    ASSERT_TRUE(waitWorkerParked(*comm));
-    comm->QueryFirmwareVersion(v2, between.fn());
-    EXPECT_EQ(between.statuses, std::vector<int> {COMM_BUSY});
-    ASSERT_TRUE(pending.wait());
-    pumpFor(30ms);
-    EXPECT_EQ(pending.statuses, kOk);
-    EXPECT_EQ(queryVersion(), kOk);
-}
-
-TEST_F(LinkWithInstrument, TextFramesShownOnlyWhenAskedAndNeverAsFormats)
-{
-    inst.sendText("hidden %d", 1);
-    ASSERT_TRUE(inst.waitUntilSent(2s));
-    pumpFor(150ms);
-    EXPECT_TRUE(messages.empty());
-
-    comm->ShowPrintPackets = true;
-    inst.sendText("Lane %d ok", 2);
-    inst.sendText("%s%n%p %d %d", 7);
-    inst.sendText("%-5.3hx|%%|%c", 0x41);
-    ASSERT_TRUE(pumpUntil([&] { return messages.size() == 3; }));
-    EXPECT_EQ(messages, (std::vector<std::string> {"Lane 2 ok", "%s%n%p 7 %d", "041  |%|%c"}));
-
-    inst.addTextOn(sim::Cmd::QUERY_FW_VER1, "before %u", 5, sim::Instrument::When::BeforeReply);
-    EXPECT_EQ(queryVersion(), kOk);
-    ASSERT_TRUE(pumpUntil([&] { return messages.size() == 4; }));
-    EXPECT_EQ(messages.back(), "before 5");
-    EXPECT_TRUE(messagesOnGui);
-}
-
-TEST_F(LinkWithInstrument, PortResetFromInsideACompletion)
-{
-    QTemporaryDir home;
-    kvtest::EnvGuard dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
-    connect(COMM_MODE_SERIAL | COMM_MODE_IO_LOG);
-    unsigned opens = inst.clientOpenCount();
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence());
-    char v[3] = {};
-    std::vector<int> statuses, resets;
-    comm->QueryFirmwareVersion(v, [&](int status) {
-        statuses.push_back(status);
-        resets.push_back(comm->ResetPort());
-    });
-    ASSERT_TRUE(pumpUntil([&] { return !statuses.empty(); }));
-    pumpFor(30ms);
-    EXPECT_EQ(statuses, std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(resets, std::vector<int> {1});
-    EXPECT_EQ(messages, (std::vector<std::string> {"> Port Reset", "> Port reset complete"}));
-    EXPECT_TRUE(pumpUntil([&] { return inst.clientOpenCount() == opens + 1; }));
-    EXPECT_EQ(queryVersion(), kOk);
-    comm.reset();
-    EXPECT_EQ(QDir(home.path() + "/Tarsenvale").entryList({"IO_LOG_*"}, QDir::Files).size(), 2);
-}
-
-TEST_F(LinkWithInstrument, HangUpEndsInTheTimeOutAndLaterWritesFail)
-{
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::hangUp());
-    EXPECT_EQ(queryVersion(), std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(probe(), std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(messages, std::vector<std::string> {"Write command failed; No chars sent..."});
-}
-
-TEST_F(LinkWithInstrument, DestructionAtEachPointCallsNothing)
-{
-    enum Point { Waiting, DeliveryPending, MessagePending };
-    for (Point point : {Waiting, DeliveryPending, MessagePending}) {
-        SCOPED_TRACE(point);
-        connect();
-        auto calls = std::make_shared<int>(0);
-        comm->OnMessage = [calls](const std::string &) { ++*calls; };
-        comm->ShowPrintPackets = true;
-        char v[3] = {};
-        const unsigned asked = inst.commandCount(sim::Cmd::QUERY_FW_VER1);
-        if (point == Waiting)
-            inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::silence());
-        if (point == MessagePending)
-            inst.sendText("pending", 0);
-        else
-            comm->QueryFirmwareVersion(v, [calls](int) { ++*calls; });
-        if (point == Waiting)
-            ASSERT_TRUE(pumpUntil([&] { return inst.commandCount(sim::Cmd::QUERY_FW_VER1) > asked; }));
-        else
-            ASSERT_TRUE(waitWorkerParked(*comm));
-        auto start = std::chrono::steady_clock::now();
-        comm.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-        pumpFor(700ms);
-        EXPECT_EQ(*calls, 0);
-    }
-    connect();
-}
-
-// A damaged or cut frame costs at most the request it answers: the reader
-// drops a frame whose bytes have stopped and finds the next one.
-TEST_F(LinkWithInstrument, DamagedBytesCostAtMostOneRequest)
-{
-    const struct {
-        const char *name;
-        sim::Reply reply;
-    } cases[] = {
-        // 06 71 1C ... with a bad checksum: 71 then reads as a 113-byte length.
-        {"damaged checksum, then silence", sim::Reply::withFault(sim::Fault::badChecksum())},
-        {"length 2 and silence", sim::Reply::raw({0x02})},
-        {"length 255 and silence", sim::Reply::raw({0xFF, 0x71, 0x1C})},
-        {"length 1 and 0", sim::Reply::raw({0x01, 0x00})},
-        {"truncated reply", sim::Reply::raw({0x07, 0x71, 0x1C, '3'})},
-        {"random bytes", sim::Reply::raw({0x9E, 0x71, 0x33, 0x02, 0xC4, 0x10, 0x0F, 0x71, 0x88})},
-    };
-    inst.setFirmwareVersion("339");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        inst.setHandler(sim::Cmd::QUERY_FW_VER1, [&c](const sim::Request &) { return c.reply; });
-        EXPECT_EQ(queryVersion().size(), 1u);
-        inst.clearHandler(sim::Cmd::QUERY_FW_VER1);
-        std::string version;
-        EXPECT_EQ(queryVersion(&version), kOk);
-        EXPECT_EQ(version, "339");
-    }
-}
-
-// Pieces with pauses shorter than the limit still make one frame.
-TEST_F(LinkWithInstrument, FrameInPiecesWithShortGapsIsReadWhole)
-{
-    inst.setFirmwareVersion("339");
-    inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::split({1, 1, 1, 1, 1, 1, 1}, 10));
-    std::string version;
-    EXPECT_EQ(queryVersion(&version), kOk);
-    EXPECT_EQ(version, "339");
 }
