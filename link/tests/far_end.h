@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,8 @@ inline std::unique_ptr<FarEnd> makeFarEnd(FarEndKind kind)
         return std::make_unique<PtyFarEnd>();
     return std::make_unique<SimFarEnd>();
 }
+
+inline void PrintTo(FarEndKind kind, std::ostream *os) { *os << (kind == FarEndKind::Pty ? "pseudo-terminal" : "simulator"); }
 
 inline std::string farEndName(const ::testing::TestParamInfo<FarEndKind> &info)
 {
