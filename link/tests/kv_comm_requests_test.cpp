@@ -89,6 +89,7 @@ TEST_P(LinkRequests, EachAnswerGivesItsStatusAndSpoilsNoLaterRequest)
             comm->QueryFirmwareVersion(version, done.fn());
         else
             comm->QueryMlfwVersion(done.fn());
+        EXPECT_TRUE(done.statuses.empty()); // never inside the request call
         ASSERT_TRUE(far->serve());
         ASSERT_TRUE(done.wait());
         if (c.status == COMM_NO_RESPONSE) {
