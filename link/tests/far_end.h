@@ -40,8 +40,8 @@ public:
     virtual bool attached() { return true; }
     // After the link closed the port: the far end has seen it go.
     virtual bool detached() { return true; }
-    // The next request will be this frame and gets this answer (said before
-    // the request is made).
+    // One more request to come, with its whole frame and its answer; said
+    // before the request is made. Expected requests are served in order.
     virtual void expect(const Bytes &request, Answer answer) = 0;
     // Waits for the expected request, running the GUI thread's queued calls
     // meanwhile, and carries out its answer. Returns once the answer's last
