@@ -3,6 +3,7 @@
 #include "main_form_fixture.h"
 
 #include "cts/ui/main_form_widgets.h"
+#include "link/kv_comm.h"
 #include "link/userio.h"
 #include "sim/instrument.h"
 #include "tests/pty_pair.h"
