@@ -93,7 +93,7 @@ TEST_F(ConnectionTest, ObsoleteFirmwareStopsBeforeTheVersionQuery)
     instrument.setLegacyProbe(sim::LegacyProbe::Answer);
     StartOn(instrument);
     ASSERT_TRUE(WaitHeadline("Obsolete firmware detected."));
-    EXPECT_EQ(form->LB_NotConnected->text(), "Please, update firmware \"Tools->Firmware Update\".");
+    EXPECT_EQ(form->LB_NotConnected->text().toStdString(), "Please, update firmware \"Tools->Firmware Update\".");
     EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
     Pump(700);
     EXPECT_FALSE(AskedVersion());
@@ -148,8 +148,8 @@ TEST_F(ConnectionTest, FailedFirmwareChecksNameTheReason)
         SCOPED_TRACE(c.status);
         form->BTN_TryConnection->setEnabled(false);
         form->ConnectFirmwareVersionDone(c.status);
-        EXPECT_EQ(form->Headline(), c.headline);
-        EXPECT_EQ(form->LB_NotConnected->text(), "Verify connections and COM port selection.");
+        EXPECT_EQ(form->Headline().toStdString(), c.headline);
+        EXPECT_EQ(form->LB_NotConnected->text().toStdString(), "Verify connections and COM port selection.");
         EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
     }
 }
