@@ -285,6 +285,11 @@ struct YearRange {
     const wchar_t *refusal;
 };
 
+void PrintTo(const YearRange &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
 class YearRangeTest : public BaseBlockTest, public testing::WithParamInterface<YearRange> {};
 
 TEST_P(YearRangeTest, EndsAreTakenAndOnePastIsRefused)
