@@ -1,7 +1,10 @@
 // Blocks from outside (a sink, a file) entering a collection with the
 // library's codecs, then every writable field set from the same input.
-// Every block kept holds its checksum, and the collection keeps exactly the
-// blocks it accepted, at most 256.
+// A block enters when it has 128 bytes, not all zero, and the collection
+// holds fewer than 256: then it is appended, else nothing changes. Every
+// block held sums to 0 modulo 256, and a version 1.x base block counts the
+// blocks after the first, before and after the fields are set.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,26 +18,47 @@ namespace {
 void Add(ECCollection &collection, const uint8_t *bytes, unsigned length)
 {
     const int before = collection.Count();
+    const bool empty = std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
+    const bool taken = length == 128 && !empty && before < 256;
     const int index = collection.AddBlock(bytes, length);
-    const int expected = index < 0 ? before : before + 1;
-    if ((index >= 0 && index != before) || collection.Count() != expected || collection.Count() > 256)
+    if (index != (taken ? before : -1) || collection.Count() != before + (taken ? 1 : 0))
         std::abort();
 }
 
-// 128-byte blocks end in the byte that makes their sum 0 modulo 256.
-void CheckSums(const ECCollection &collection)
+bool Bytes(const ECCollection &collection, int i, uint8_t (&out)[128])
 {
+    return collection.GetParser(i)->CopyOut(out, 128) == 128;
+}
+
+// The version 1.x base blocks: their extension count follows the collection.
+// (Choosing a version for a block of another major version builds its count
+// field but does not rewrite the byte, so only these are held to it.)
+std::vector<int> CountingBlocks(const ECCollection &collection)
+{
+    static const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::vector<int> out;
     for (int i = 0; i < collection.Count(); ++i) {
+        uint8_t b[128];
+        if (Bytes(collection, i, b) && std::equal(header, header + 8, b) && b[18] == 1)
+            out.push_back(i);
+    }
+    return out;
+}
+
+void Check(const ECCollection &collection, int count, const std::vector<int> &counting)
+{
+    if (collection.Count() != count)
+        std::abort();
+    for (int i = 0; i < count; ++i) {
         uint8_t out[128];
-        const ECRootParser *parser = collection.GetParser(i);
-        if (parser->Length != 128)
-            continue;
-        if (parser->CopyOut(out, 128) != 128)
+        if (!Bytes(collection, i, out))
             std::abort();
         unsigned sum = 0;
         for (uint8_t b : out)
             sum += b;
         if (sum % 256 != 0)
+            std::abort();
+        if (std::find(counting.begin(), counting.end(), i) != counting.end() && out[126] != count - 1)
             std::abort();
     }
 }
@@ -48,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Add(collection, data + at, 128);
     if (size % 128 != 0)
         Add(collection, data + size - size % 128, static_cast<unsigned>(size % 128));
-    CheckSums(collection);
+    const int count = collection.Count();
+    const std::vector<int> counting = CountingBlocks(collection);
+    Check(collection, count, counting);
 
     EdidPathIndex index(collection.Root.get());
     const std::vector<std::wstring> paths = index.Paths();
@@ -66,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             node->CallRethinkFunction();
     }
 
-    CheckSums(collection);
+    Check(collection, count, counting);
 
     std::wstring text;
     for (size_t i = 0; i < size && i < 64; ++i)

@@ -9,7 +9,6 @@
 #include "base_block_support.h"
 #include "descriptor_fixture.h"
 #include "edid/display_descriptor.h"
-#include "edid/ec_text.h"
 
 using base_block_test::EditorSet;
 
@@ -19,7 +18,54 @@ namespace {
 // polarities positive.
 const Bytes kTimingTemplate = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
                                0x2C, 0x45, 0x00, 0x40, 0x84, 0x63, 0x00, 0x00, 0x1E};
-const Bytes kStandardTimingsTemplate = {0, 0, 0, 0xFA, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0x0A};
+
+// Each kind of the choice list in list order, with all 18 bytes a switch to
+// it writes.
+struct KindTemplate {
+    int kind;
+    const wchar_t *name;
+    Bytes bytes;
+};
+const KindTemplate kKinds[] = {
+    {DisplayDescriptor::KindDetailedTiming, L"Detailed Timing Descriptor", kTimingTemplate},
+    {DisplayDescriptor::KindSerialNumber, L"Display product serial number",
+     {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindAlphanumeric, L"Alphanumeric data string",
+     {0x00, 0x00, 0x00, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindRangeLimits, L"Display range limits",
+     {0x00, 0x00, 0x00, 0xFD, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindProductName, L"Display product name",
+     {0x00, 0x00, 0x00, 0xFC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindColorPoint, L"Color Point data",
+     {0x00, 0x00, 0x00, 0xFB, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x20, 0x20}},
+    {DisplayDescriptor::KindStandardTimings, L"Standard Timing identifications",
+     {0x00, 0x00, 0x00, 0xFA, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x0A}},
+    {DisplayDescriptor::KindColorManagement, L"Display color management",
+     {0x00, 0x00, 0x00, 0xF9, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindCvt3Byte, L"CVT 3byte timing codes",
+     {0x00, 0x00, 0x00, 0xF8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindEstablishedIII, L"Established timings III",
+     {0x00, 0x00, 0x00, 0xF7, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {DisplayDescriptor::KindDummy, L"Dummy",
+     {0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+};
+
+const KindTemplate &KindOf(int kind)
+{
+    for (const KindTemplate &k : kKinds)
+        if (k.kind == kind)
+            return k;
+    ADD_FAILURE() << "no row for kind " << kind;
+    return kKinds[0];
+}
+
+std::wstring Joined(const std::vector<std::wstring> &lines)
+{
+    std::wstring out;
+    for (const std::wstring &line : lines)
+        out += (out.empty() ? L"" : L"\r\n") + line;
+    return out;
+}
 
 TEST_F(DescriptorTest, ZeroBytesAreAManufacturerDescriptorWithOnlyTheReservedCheck)
 {
@@ -164,16 +210,17 @@ TEST_F(DescriptorTest, StereoCodes)
     MakeFrom(kTimingTemplate);
     ECEntry *stereo = Child(L"Stereo viewing support");
     const uint8_t codes[7] = {0x00, 0x20, 0x40, 0x21, 0x41, 0x60, 0x61};
-    const wchar_t *names[7] = {L"No Stereo",
-                               L"Field sequential stereo, Right on sync=1",
-                               L"Field sequential stereo, Left on sync=1",
-                               L"2-way interleaved stereo, right on even lines",
-                               L"2-way interleaved stereo, left on even lines",
-                               L"4-way interleaved stereo",
-                               L"Side-by-side interleaved stereo"};
+    const std::vector<std::wstring> names = {L"No Stereo",
+                                             L"Field sequential stereo, Right on sync=1",
+                                             L"Field sequential stereo, Left on sync=1",
+                                             L"2-way interleaved stereo, right on even lines",
+                                             L"2-way interleaved stereo, left on even lines",
+                                             L"4-way interleaved stereo",
+                                             L"Side-by-side interleaved stereo"};
+    EXPECT_EQ(stereo->GetFormat(), Joined(names));
     for (int i = 0; i < 7; ++i) {
         bytes[17] = static_cast<uint8_t>(0x1E | codes[i]);
-        EXPECT_EQ(Shown(stereo), names[i]);
+        EXPECT_EQ(Shown(stereo), names[static_cast<size_t>(i)]);
         bytes[17] = 0x1E | 0x61;
         stereo->SetValue(ECVariant::FromInt(i));
         EXPECT_EQ(bytes[17], 0x1E | codes[i]) << i;
@@ -262,52 +309,61 @@ TEST_F(DescriptorTest, ReservedBytesAreCheckedAndCleared)
     EXPECT_EQ(Shown(reserved), L"OK (0)");
 }
 
+// Every byte is written, whatever the descriptor held before.
+TEST_F(DescriptorTest, EachKindWritesItsTemplate)
+{
+    for (const KindTemplate &k : kKinds) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(k.name)));
+        bytes.fill(0xA5);
+        messages.clear();
+        Make(4);
+        SwitchTo(k.kind);
+        EXPECT_EQ(bytes, k.bytes);
+        EXPECT_EQ(Shown(Top()), k.name);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
 TEST_F(DescriptorTest, KindsNotDefinedBeforeRevision4AreFlagged)
 {
     struct Case {
         int kind;
         int revision;
         bool flagged;
-        Bytes written;
     };
     // The standard timings descriptor is valid from 1.3 on.
-    const Case cases[] = {{DisplayDescriptor::KindCvt3Byte, 3, true, {0, 0, 0, 0xF8}},
-                          {DisplayDescriptor::KindColorManagement, 3, true, {0, 0, 0, 0xF9}},
-                          {DisplayDescriptor::KindEstablishedIII, 3, true, {0, 0, 0, 0xF7}},
-                          {DisplayDescriptor::KindStandardTimings, 3, false, kStandardTimingsTemplate},
-                          {DisplayDescriptor::KindProductName, 3, false, {0, 0, 0, 0xFC}},
-                          {DisplayDescriptor::KindSerialNumber, 3, false, {0, 0, 0, 0xFF}},
-                          {DisplayDescriptor::KindAlphanumeric, 3, false, {0, 0, 0, 0xFE}},
-                          {DisplayDescriptor::KindRangeLimits, 3, false, {0, 0, 0, 0xFD}},
-                          {DisplayDescriptor::KindCvt3Byte, 4, false, {0, 0, 0, 0xF8}},
-                          {DisplayDescriptor::KindCvt3Byte, DisplayDescriptor::AnyRevision, false, {0, 0, 0, 0xF8}}};
+    const Case cases[] = {{DisplayDescriptor::KindCvt3Byte, 3, true},
+                          {DisplayDescriptor::KindColorManagement, 3, true},
+                          {DisplayDescriptor::KindEstablishedIII, 3, true},
+                          {DisplayDescriptor::KindStandardTimings, 3, false},
+                          {DisplayDescriptor::KindProductName, 3, false},
+                          {DisplayDescriptor::KindSerialNumber, 3, false},
+                          {DisplayDescriptor::KindAlphanumeric, 3, false},
+                          {DisplayDescriptor::KindRangeLimits, 3, false},
+                          {DisplayDescriptor::KindCvt3Byte, 4, false},
+                          {DisplayDescriptor::KindCvt3Byte, DisplayDescriptor::AnyRevision, false}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(KindOf(c.kind).name)) + " revision " +
+                     std::to_string(c.revision));
         bytes = kTimingTemplate;
         messages.clear();
         Make(c.revision);
         SwitchTo(c.kind);
-        EXPECT_EQ(bytes, c.written) << c.kind;
-        EXPECT_EQ(Top()->Info->Suffix, c.flagged ? L" [Not valid in this block]" : L"") << c.kind;
+        // The kind is written all the same.
+        EXPECT_EQ(bytes, KindOf(c.kind).bytes);
+        EXPECT_EQ(Top()->Info->Suffix, c.flagged ? L" [Not valid in this block]" : L"");
         if (c.flagged) {
-            ASSERT_EQ(messages.size(), 1u) << c.kind;
-            EXPECT_EQ(messages[0].level, EC_MSG_WARNING);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].level, 32);
             EXPECT_EQ(messages[0].text, L"Warning: This type is not valid for current version of parent block");
         } else {
-            EXPECT_TRUE(messages.empty()) << c.kind;
+            EXPECT_TRUE(messages.empty());
         }
     }
 }
 
-TEST_F(DescriptorTest, TemplatesAndChoicesOutsideTheList)
+TEST_F(DescriptorTest, ChoicesOutsideTheList)
 {
-    MakeFrom(kTimingTemplate);
-    SwitchTo(DisplayDescriptor::KindColorPoint);
-    EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0xFB, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x20, 0x20}));
-    SwitchTo(DisplayDescriptor::KindStandardTimings);
-    EXPECT_EQ(bytes, kStandardTimingsTemplate);
-    SwitchTo(DisplayDescriptor::KindDummy);
-    EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0x10}));
-
     bytes = kTimingTemplate;
     Make();
     SwitchTo(-1); // nothing chosen
@@ -324,7 +380,10 @@ TEST_F(DescriptorTest, TopNodeDescribesItself)
     Make();
     EXPECT_EQ(Top()->GetName(), L"Descriptor 1");
     EXPECT_EQ(Top()->GetFlags(), ECT_LIST | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN);
-    EXPECT_EQ(ECSplitLines(Top()->GetFormat()).size(), 11u);
+    std::vector<std::wstring> names;
+    for (const KindTemplate &k : kKinds)
+        names.push_back(k.name);
+    EXPECT_EQ(Top()->GetFormat(), Joined(names));
     EXPECT_TRUE(static_cast<bool>(Top()->QuickConfig));
     // The CEA form knows every kind.
     DisplayDescriptor cea(nullptr, root.get(), 0, bytes.data());

@@ -52,11 +52,12 @@ protected:
         return node;
     }
 
+    // Level 49: the engine's change log.
     std::vector<std::wstring> ChangeLogs() const
     {
         std::vector<std::wstring> logs;
         for (const auto &m : messages)
-            if (m.level == EC_MSG_CHANGE_LOG)
+            if (m.level == 49)
                 logs.push_back(m.text);
         return logs;
     }
@@ -181,7 +182,7 @@ TEST_F(TreeFixture, LoopStopsAfterThePassLimitWithOneErrorAndOneChangeLog)
     EXPECT_EQ(store.reads, 1 + 1000);
     int errors = 0;
     for (const auto &m : messages)
-        if (m.level == EC_MSG_ERROR) {
+        if (m.level == 16) {
             ++errors;
             EXPECT_EQ(m.text, L"Dependency iteration count has exceeded 1000 iterations! "
                               L"Probable cause is looped dependency.");
@@ -332,24 +333,36 @@ TEST_F(TreeFixture, MessagesClimbToTheRootHandler)
 {
     ECEntry *group = Field(root.get(), L"Group", 0);
     ECEntry *leaf = Field(group, L"Leaf", 1);
-    leaf->SendMessage(EC_MSG_WARNING, L"from the leaf");
+    leaf->SendMessage(32, L"from the leaf");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].level, EC_MSG_WARNING);
+    EXPECT_EQ(messages[0].level, 32);
     EXPECT_EQ(messages[0].text, L"from the leaf");
 
-    // A root without a handler drops messages: they go to the root only,
-    // not to a handler on the way up.
+    // A second tree whose middle node has a handler of its own: a message
+    // from below it climbs past that handler to the root, and is dropped
+    // while the root has none.
+    std::vector<Message> atMiddle, atLonely;
     ECEntry lonely(&tree, nullptr, MakeEntryInfo(ECT_GROUP, L"L", L"", L"", nullptr, &ECHelper::GetZero), nullptr, 0,
                    nullptr);
     ECEntry *middle = Field(&lonely, L"Middle", 0);
-    middle->OnMessage = root->OnMessage;
+    middle->OnMessage = [&atMiddle](int level, const std::wstring &text) { atMiddle.push_back({level, text}); };
     ECEntry *below = Field(middle, L"Below", 1);
-    below->SendMessage(EC_MSG_ERROR, L"nobody listens");
-    lonely.SendMessage(EC_MSG_ERROR, L"nobody listens");
-    EXPECT_EQ(messages.size(), 1u);
-    middle->SendMessage(EC_MSG_WARNING, L"own handler");
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text, L"own handler");
+    below->SendMessage(16, L"nobody listens");
+    lonely.SendMessage(16, L"nobody listens");
+    EXPECT_TRUE(atMiddle.empty());
+
+    lonely.OnMessage = [&atLonely](int level, const std::wstring &text) { atLonely.push_back({level, text}); };
+    below->SendMessage(16, L"from below");
+    lonely.SendMessage(32, L"from the root");
+    middle->SendMessage(32, L"own handler");
+    ASSERT_EQ(atLonely.size(), 2u);
+    EXPECT_EQ(atLonely[0].level, 16);
+    EXPECT_EQ(atLonely[0].text, L"from below");
+    EXPECT_EQ(atLonely[1].level, 32);
+    EXPECT_EQ(atLonely[1].text, L"from the root");
+    ASSERT_EQ(atMiddle.size(), 1u);
+    EXPECT_EQ(atMiddle[0].text, L"own handler");
+    EXPECT_EQ(messages.size(), 1u) << "the first tree's root hears nothing of the second";
 }
 
 } // namespace

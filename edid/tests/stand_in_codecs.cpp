@@ -5,14 +5,13 @@
 
 #include "edid/ec_collection.h"
 #include "edid/ec_helper.h"
+#include "edid_bytes.h"
 
 namespace blockfile_test {
 
 bool FragileThrows = false;
 
 namespace {
-
-const uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 class StandInCodec : public ECHelper {
 public:
@@ -64,7 +63,7 @@ ECCodecType Kind(int rank, std::string name, std::function<bool(const uint8_t *)
 void AddStandIns(ECCodecRegistry &registry, int rankOffset, const std::string &prefix)
 {
     registry.Register(Kind(EC_RANK_BASE_BLOCK + rankOffset, prefix + "Base",
-                           [](const uint8_t *b) { return std::memcmp(b, kHeader, 8) == 0; }));
+                           [](const uint8_t *b) { return edid_bytes::IsBaseBlock(b); }));
     registry.Register(Kind(EC_RANK_CEA861 + rankOffset, prefix + "Extension",
                            [](const uint8_t *b) { return b[0] == 0x02; }));
     registry.Register(Kind(EC_RANK_BLOCK_MAP + rankOffset, prefix + "Map",
@@ -120,15 +119,15 @@ std::vector<uint8_t> TaggedBlock(uint8_t tag, uint8_t seed)
     b[0] = tag;
     for (int i = 1; i < 127; ++i)
         b[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + seed);
-    b[127] = ECHelper::BlockChecksum(b.data());
+    b[127] = edid_bytes::Checksum(b.data());
     return b;
 }
 
 std::vector<uint8_t> BaseBlock(uint8_t seed)
 {
     std::vector<uint8_t> b = TaggedBlock(0, seed);
-    std::memcpy(b.data(), kHeader, 8);
-    b[127] = ECHelper::BlockChecksum(b.data());
+    std::memcpy(b.data(), edid_bytes::kHeader, 8);
+    b[127] = edid_bytes::Checksum(b.data());
     return b;
 }
 

@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "edid/ec_text.h"
+#include "edid_bytes.h"
 #include "platform/cp1252_wide.h"
 
 namespace {
-
-const uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 ECVariant ReadPlain(int, uint8_t *data, EntryInfo *) { return ECVariant::FromInt(*data); }
 
@@ -186,7 +185,7 @@ const ECCodecRegistry &TestRegistry()
                          return new TestExtCodec(root, index, bytes, tree);
                      }});
         r->Register({EC_RANK_BASE_BLOCK, "test-base",
-                     [](const uint8_t *b, int) { return std::memcmp(b, kHeader, 8) == 0; },
+                     [](const uint8_t *b, int) { return edid_bytes::IsBaseBlock(b); },
                      [](ECEntry *root, int index, int, uint8_t *bytes, ECTreeView *tree) -> ECHelper * {
                          return new TestBaseCodec(root, index, bytes, tree);
                      }});
@@ -198,12 +197,12 @@ const ECCodecRegistry &TestRegistry()
 std::vector<uint8_t> TestBaseBlock()
 {
     std::vector<uint8_t> block(128, 0);
-    std::memcpy(block.data(), kHeader, 8);
+    std::memcpy(block.data(), edid_bytes::kHeader, 8);
     block[8] = 5;
     block[9] = 6;
     block[10] = 7;
     block[11] = 22;
-    block[127] = ECHelper::BlockChecksum(block.data());
+    block[127] = edid_bytes::Checksum(block.data());
     return block;
 }
 
@@ -212,7 +211,7 @@ std::vector<uint8_t> TestExtBlock(uint8_t tag)
     std::vector<uint8_t> block(128, 0);
     block[0] = 0x02;
     block[1] = tag;
-    block[127] = ECHelper::BlockChecksum(block.data());
+    block[127] = edid_bytes::Checksum(block.data());
     return block;
 }
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "edid/ec_collection.h"
-#include "edid/ec_helper.h"
+#include "edid_bytes.h"
 #include "edid/ec_primary.h"
 #include "edid/unknown_block.h"
 #include "host_test_support.h"
@@ -39,7 +39,7 @@ TEST(UnknownBlock, TreeNamesTheTagAndShowsTheBytes)
 
     std::vector<uint8_t> kept(128);
     ASSERT_EQ(c.GetParser(1)->CopyOut(kept.data(), 128), 128);
-    block[127] = ECHelper::BlockChecksum(block.data());
+    block[127] = edid_bytes::Checksum(block.data());
     EXPECT_EQ(kept, block);
 
     ECEntry *last = c.Root->FindNode(L":/1/Bytes 70-7F");

@@ -248,15 +248,6 @@ TEST_F(BaseBlockTest, ProductCodeSerialAndDate)
                   L"Week - Value out of range. Possible range is 0 - 54");
     c.Live()[16] = 60;
     EXPECT_EQ(week->FormatInt(), L"Week 60 [Invalid value]");
-
-    N(L"Vendor & Product ID/Year of manufacture")->SetValue(ECVariant::FromInt(1990));
-    EXPECT_EQ(B(17), 0);
-    N(L"Vendor & Product ID/Year of manufacture")->SetValue(ECVariant::FromInt(2245));
-    EXPECT_EQ(B(17), 255);
-    ExpectRefused(L"Vendor & Product ID/Year of manufacture", ECVariant::FromInt(1989),
-                  L"Year - Value out of range. Possible range is 1990 - 2245");
-    ExpectRefused(L"Vendor & Product ID/Year of manufacture", ECVariant::FromInt(2246),
-                  L"Year - Value out of range. Possible range is 1990 - 2245");
 }
 
 TEST_F(BaseBlockTest, ModelYearOfVersion14)
@@ -266,10 +257,6 @@ TEST_F(BaseBlockTest, ModelYearOfVersion14)
     EXPECT_EQ(Shown(kind), L"Manufacture Year and Week");
     ECEntry *year = N(kind + L"/Year of manufacture");
     EXPECT_EQ(year->FormatInt(), L"Year 2015");
-    year->SetValue(ECVariant::FromInt(2006));
-    EXPECT_EQ(B(17), 16);
-    ExpectRefused(kind + L"/Year of manufacture", ECVariant::FromInt(2005),
-                  L"Year - Value out of range. Possible range is 2006 - 2245");
 
     EditorSet(N(kind), ECVariant::FromInt(1));
     EXPECT_EQ(B(16), 0xFF);
@@ -285,6 +272,52 @@ TEST_F(BaseBlockTest, ModelYearOfVersion14)
     EXPECT_EQ(B(16), 0);
     EXPECT_NE(N(kind + L"/Week of manufacture"), nullptr);
 }
+
+// Both ends of each year range are taken and read back; one past either end
+// is refused and changes nothing.
+struct YearRange {
+    const char *name;
+    uint8_t minor;
+    bool modelYear;
+    const wchar_t *path;
+    int first;
+    uint8_t firstCode;
+    const wchar_t *refusal;
+};
+
+void PrintTo(const YearRange &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class YearRangeTest : public BaseBlockTest, public testing::WithParamInterface<YearRange> {};
+
+TEST_P(YearRangeTest, EndsAreTakenAndOnePastIsRefused)
+{
+    const YearRange &r = GetParam();
+    Load(Version(1, r.minor));
+    if (r.modelYear)
+        EditorSet(N(L"Vendor & Product ID/Manufacture or Model year"), ECVariant::FromInt(1));
+    const std::pair<int, uint8_t> ends[] = {{r.first, r.firstCode}, {2245, 255}};
+    for (const auto &[year, code] : ends) {
+        N(r.path)->SetValue(ECVariant::FromInt(year));
+        EXPECT_EQ(B(17), code) << year;
+        EXPECT_EQ(N(r.path)->FormatInt(), L"Year " + std::to_wstring(year));
+    }
+    ExpectRefused(r.path, ECVariant::FromInt(r.first - 1), r.refusal);
+    ExpectRefused(r.path, ECVariant::FromInt(2246), r.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BaseBlock, YearRangeTest,
+    testing::Values(YearRange{"Version13", 3, false, L"Vendor & Product ID/Year of manufacture", 1990, 0,
+                              L"Year - Value out of range. Possible range is 1990 - 2245"},
+                    YearRange{"Version14Manufacture", 4, false,
+                              L"Vendor & Product ID/Manufacture or Model year/Year of manufacture", 2006, 16,
+                              L"Year - Value out of range. Possible range is 2006 - 2245"},
+                    YearRange{"Version14Model", 4, true, L"Vendor & Product ID/Manufacture or Model year/Model Year",
+                              2006, 16, L"Year - Value out of range. Possible range is 2006 - 2245"}),
+    [](const testing::TestParamInfo<YearRange> &info) { return std::string(info.param.name); });
 
 TEST_F(BaseBlockTest, GammaCodes)
 {
