@@ -124,7 +124,8 @@ TEST_F(MainFormTest, HidingTheStatusPaneAndShowingItAgainRestoresTheHeight)
     const int client = form->Host->height();
     // Hidden, the status pane keeps a 36-pixel strip under the splitter,
     // which itself stays between the two panes.
-    const auto hiddenLayout = [&] {
+    const auto hiddenLayout = [&](const char *when) {
+        SCOPED_TRACE(when);
         const QRect splitter = form->SPL_UpperLower->geometry();
         EXPECT_GT(splitter.height(), 0);
         EXPECT_EQ(splitter.top(), form->UpperContainerHeight());
@@ -134,11 +135,11 @@ TEST_F(MainFormTest, HidingTheStatusPaneAndShowingItAgainRestoresTheHeight)
     };
 
     form->BTN_ShowHideStatus->click();
-    hiddenLayout();
+    hiddenLayout("hidden");
     EXPECT_FALSE(form->SPL_UpperLower->isEnabled());
     form->resize(1000, 900);
     ASSERT_TRUE(WaitFor([&] { return form->Host->height() != client; }));
-    hiddenLayout();
+    hiddenLayout("hidden, then resized");
 
     form->BTN_ShowHideStatus->click();
     EXPECT_EQ(form->BTN_ShowHideStatus->text(), "Hide Status");
