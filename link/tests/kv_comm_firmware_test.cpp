@@ -333,8 +333,9 @@ TEST_F(FirmwareDownload, RefusedBeforeAnythingIsSent)
     comm->FindLoader = [this] { return FindRamLoader(dir.filePath("none.hex").toStdString(), dir.filePath("bin").toStdString()); };
     Start(firmwarePath);
     EXPECT_EQ(d.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
-    ASSERT_EQ(d.boxes.size(), 1u);
-    EXPECT_NE(d.boxes[0].find("'ramloader.hex' was not found"), std::string::npos) << d.boxes[0];
+    EXPECT_EQ(d.boxes, std::vector<std::string> {"The RAM loader file 'ramloader.hex' was not found. It is supplied by "
+                                                 "the instrument maker and must be placed beside the program before "
+                                                 "the firmware can be updated."});
     EXPECT_TRUE(messages.empty());
 
     pumpFor(100ms);
@@ -397,17 +398,20 @@ TEST_F(FirmwareDownload, OnlyTheStepsOwnAnswerEndsIt)
     }
 }
 
-// The instrument goes away in the middle of the flash: one completion, with
-// a failure, and nothing written after the hang-up.
+// The instrument goes away in the middle of the flash: the closed port
+// answers nothing, so the block's time-out ends the download once, without
+// a failure line.
 TEST_F(FirmwareDownload, HangUpMidDownloadEndsItOnce)
 {
     inst.addFault(sim::Cmd::BOOT_FLASH_WRITE, sim::Fault::hangUp(), 2);
     Start(firmwarePath);
     ASSERT_TRUE(Wait(15s));
-    ASSERT_EQ(d.statuses.size(), 1u);
-    EXPECT_NE(d.statuses[0], COMM_OK);
+    EXPECT_EQ(d.statuses, std::vector<int> {COMM_NO_RESPONSE});
+    EXPECT_TRUE(d.allOnGui);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "> Writing Flash Segments ...");
     EXPECT_EQ(inst.commandCount(sim::Cmd::BOOT_FLASH_WRITE), 2u);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "> Firmware update completed succesfully. Reset target."), 0);
+    EXPECT_EQ(inst.flashBlocksAccepted(), 1u);
 }
 
 // A handler that deletes the link (as a host may on a fatal line) at any

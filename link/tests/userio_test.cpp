@@ -63,8 +63,9 @@ TEST(USerIO, ReadIsAllOrNothingWithZeroFill)
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + 8), (std::vector<uint8_t> {0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(io.Available(), 4);
 
+    std::memset(buf, 0xAA, sizeof buf);
     EXPECT_EQ(io.Read(buf, 4), 4);
-    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t> {0x04, 0x71, 0x1C, 0x6F}));
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 8), (std::vector<uint8_t> {0x04, 0x71, 0x1C, 0x6F, 0xAA, 0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(io.Available(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "main_form_fixture.h"
 
 #include "cts/ui/main_form_widgets.h"
+#include "link/kv_comm.h"
 #include "link/userio.h"
 #include "sim/instrument.h"
 #include "tests/pty_pair.h"
@@ -92,6 +93,7 @@ TEST_F(ConnectionTest, ObsoleteFirmwareStopsBeforeTheVersionQuery)
     instrument.setLegacyProbe(sim::LegacyProbe::Answer);
     StartOn(instrument);
     ASSERT_TRUE(WaitHeadline("Obsolete firmware detected."));
+    EXPECT_EQ(form->LB_NotConnected->text().toStdString(), "Please, update firmware \"Tools->Firmware Update\".");
     EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
     Pump(700);
     EXPECT_FALSE(AskedVersion());
@@ -124,6 +126,31 @@ TEST_F(ConnectionTest, FailedFirmwareChecksNameTheReason)
         EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
         EXPECT_FALSE(form->TC_Pages->isVisible());
         form.reset();
+    }
+
+    // Failures the link gives a version query only in other situations: its
+    // completion is called with them directly.
+    const struct {
+        int status;
+        const char *headline;
+    } others[] = {
+        {COMM_TOO_MANY_RETRIES, "Firmware check failed: Too many retries"},
+        {COMM_INTERNAL_ERROR, "Firmware check failed: Internal error"},
+        {COMM_BUSY, "Firmware check failed: Request while processing another request"},
+        {COMM_LOG_OVERFLOW, "Firmware check failed: Unrecognized failure"},
+        {0, "Firmware check failed: Unrecognized failure"},
+    };
+    instrument.clearFaults();
+    instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
+    StartOn(instrument);
+    ASSERT_TRUE(WaitPages());
+    for (const auto &c : others) {
+        SCOPED_TRACE(c.status);
+        form->BTN_TryConnection->setEnabled(false);
+        form->ConnectFirmwareVersionDone(c.status);
+        EXPECT_EQ(form->Headline().toStdString(), c.headline);
+        EXPECT_EQ(form->LB_NotConnected->text().toStdString(), "Verify connections and COM port selection.");
+        EXPECT_TRUE(form->BTN_TryConnection->isEnabled());
     }
 }
 
