@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -69,6 +71,22 @@ public:
 private:
     const char *name_;
     std::optional<QByteArray> old_;
+};
+
+// A fresh folder that an environment variable (XDG_CONFIG_HOME and the like)
+// names for the object's lifetime. The variable is restored before the folder
+// is removed, so nothing is left pointing at a deleted folder.
+class TempEnvFolder {
+public:
+    explicit TempEnvFolder(const char *name) : guard_(name, QFile::encodeName(dir_.path())) {}
+
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_; // declared first: outlives the guard
+    EnvGuard guard_;
 };
 
 } // namespace kvtest

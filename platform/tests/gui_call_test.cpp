@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using namespace std::chrono_literals;
-
 using kvtest::pumpUntil;
 
 TEST(GuiCallBridge, RunsOnTheGuiThreadAndWaits)
@@ -21,7 +19,8 @@ TEST(GuiCallBridge, RunsOnTheGuiThreadAndWaits)
         result = bridge.call([&] { ranOnGui = QThread::currentThread() == gui; });
         returned = true;
     });
-    pumpUntil([&] { return returned.load(); });
+    // Judged before the join, which would wait out any late return.
+    EXPECT_TRUE(pumpUntil([&] { return returned.load(); }));
     worker.join();
     EXPECT_TRUE(result);
     EXPECT_TRUE(ranOnGui);
@@ -36,10 +35,12 @@ TEST(GuiCallBridge, CancelReleasesTheWorkerAndThePendingCallNeverRuns)
         returned = true;
     });
     // The GUI thread does not serve the call: as an owner being destroyed.
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(kvtest::waitUnpumped([&] { return bridge->waiting(); }));
     EXPECT_FALSE(returned);
     bridge->cancel();
-    worker.join(); // must not hang
+    // Released by the cancel itself, not by some later time-out.
+    EXPECT_TRUE(kvtest::waitUnpumped([&] { return returned.load(); }));
+    worker.join();
     EXPECT_FALSE(result);
     bridge.reset();
     QCoreApplication::processEvents();

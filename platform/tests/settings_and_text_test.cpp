@@ -4,24 +4,16 @@
 #include "platform/settings.h"
 #include "tests/test_support.h"
 
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-class ConfigHome {
-public:
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    kvtest::EnvGuard guard_ {"XDG_CONFIG_HOME", dir_.path().toUtf8()};
-};
-
 TEST(IniSettings, ValuesSurviveANewInstanceInTheUsersConfigFolder)
 {
-    ConfigHome home;
+    kvtest::TempEnvFolder home("XDG_CONFIG_HOME");
+    ASSERT_TRUE(home.isValid());
     {
         auto s = kv::pendrikSettings();
         s->WriteInteger("CTS", "Varnel_Left", -12);
@@ -38,7 +30,8 @@ TEST(IniSettings, ValuesSurviveANewInstanceInTheUsersConfigFolder)
 
 TEST(IniSettings, ANonNumberReadsAsTheDefault)
 {
-    ConfigHome home;
+    kvtest::TempEnvFolder home("XDG_CONFIG_HOME");
+    ASSERT_TRUE(home.isValid());
     QDir().mkpath(home.path() + "/Korvane");
     QFile f(home.path() + "/Korvane/DO_DER.ini");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

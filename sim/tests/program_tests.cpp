@@ -192,11 +192,11 @@ TEST(SimProgram, RefusesABadScenario)
 
 TEST(SimProgram, LinkLeadsToTheDeviceWhileItRunsAndIsGoneAfterSigterm)
 {
-    TempFolder runtime;
-    ASSERT_FALSE(runtime.path.empty());
-    kvtest::EnvGuard env("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path));
-    const std::string link = runtime.path + "/korvane/instrument-sim";
-    const std::string pathFile = runtime.path + "/path.txt";
+    const kvtest::TempEnvFolder runtimeHome("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(runtimeHome.isValid());
+    const std::string runtime = runtimeHome.path().toStdString();
+    const std::string link = runtime + "/korvane/instrument-sim";
+    const std::string pathFile = runtime + "/path.txt";
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Program prog({"--link", "--path-file", pathFile, "--quiet"});
@@ -205,7 +205,7 @@ TEST(SimProgram, LinkLeadsToTheDeviceWhileItRunsAndIsGoneAfterSigterm)
         EXPECT_EQ(slurp(pathFile), link + "\n");
         EXPECT_EQ(linkTarget(link).rfind("/dev/pts/", 0), 0u) << linkTarget(link);
         struct stat st{};
-        ASSERT_EQ(::stat((runtime.path + "/korvane").c_str(), &st), 0);
+        ASSERT_EQ(::stat((runtime + "/korvane").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         {
             RawClient c(link);
@@ -223,10 +223,10 @@ TEST(SimProgram, LinkLeadsToTheDeviceWhileItRunsAndIsGoneAfterSigterm)
 
 TEST(SimProgram, StaleLinkIsReplacedAndAFolderOpenToOthersRefused)
 {
-    TempFolder runtime;
-    ASSERT_FALSE(runtime.path.empty());
-    kvtest::EnvGuard env("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path));
-    const std::string folder = runtime.path + "/korvane";
+    const kvtest::TempEnvFolder runtimeHome("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(runtimeHome.isValid());
+    const std::string runtime = runtimeHome.path().toStdString();
+    const std::string folder = runtime + "/korvane";
     const std::string link = folder + "/instrument-sim";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(::symlink("/dev/pts/nowhere", link.c_str()), 0); // left by a killed simulator

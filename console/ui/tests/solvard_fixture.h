@@ -10,16 +10,11 @@
 #include "sim/instrument.h"
 #include "tests/test_support.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 class SolvardTest : public ::testing::Test {
 protected:
-    SolvardTest()
-        : config_("XDG_CONFIG_HOME", dir_.path().toUtf8()), ports_("KORVANE_EXTRA_PORTS", std::nullopt)
-    {
-    }
     void TearDown() override { form.reset(); }
 
     static std::unique_ptr<kv::IniSettings> Settings()
@@ -49,9 +44,8 @@ protected:
     }
     std::vector<kv::ScriptedPrompter::Record> Errors() const { return prompter.recordsOf(kv::PromptKind::Error); }
 
-    QTemporaryDir dir_;
-    kvtest::EnvGuard config_;
-    kvtest::EnvGuard ports_;
+    kvtest::TempEnvFolder config_ {"XDG_CONFIG_HOME"};
+    kvtest::EnvGuard ports_ {"KORVANE_EXTRA_PORTS", std::nullopt};
     kv::ScriptedPrompter prompter;
     std::unique_ptr<TfrmMain> form;
 };

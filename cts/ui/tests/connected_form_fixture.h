@@ -16,9 +16,7 @@ protected:
     {
         // A refused probe saves the probe's time-out.
         inst.setLegacyProbe(sim::LegacyProbe::Refuse);
-        const QString path = QString::fromStdString(inst.devicePath());
-        qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + path).toUtf8());
-        Store("Varnel_COM_Device", path);
+        UseInstrument(QString::fromStdString(inst.devicePath()));
         Start();
         ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
         inst.clearTranscript();

@@ -34,8 +34,7 @@ protected:
     void StartOn(const sim::Instrument &i) { StartOn(PathOf(i)); }
     void StartOn(const QString &path)
     {
-        qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + path).toUtf8());
-        Store("Varnel_COM_Device", path);
+        UseInstrument(path);
         Start();
     }
     bool PagesShown() const { return form->TC_Pages->isVisible() && !form->PNL_NotConnected->isVisible(); }
@@ -169,8 +168,7 @@ TEST_F(ConnectionTest, APortThatCannotBeOpenedEndsInTheFailedCheck)
 
 TEST_F(ConnectionTest, ALinkThatCannotBeCreatedIsReportedAndCanBeTriedAgain)
 {
-    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + PathOf(instrument)).toUtf8());
-    Store("Varnel_COM_Device", PathOf(instrument));
+    UseInstrument(PathOf(instrument));
     Create();
     form->LinkChannelFactory = [](const QString &, bool) { return std::unique_ptr<USerIO>(); };
     form->show();
@@ -192,7 +190,7 @@ TEST_F(ConnectionTest, AnUnlistedPseudoTerminalIsNeitherOpenedNorWritten)
     PtyPair stranger;
     ASSERT_TRUE(stranger.ok());
     const QString path = QString::fromStdString(stranger.path());
-    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + PathOf(instrument)).toUtf8());
+    OfferPorts("Instrument=" + PathOf(instrument));
     Store("Varnel_COM_Device", path);
     Start();
     EXPECT_EQ(form->Headline(),
@@ -257,7 +255,7 @@ TEST_F(ConnectionTest, OptionsReconnectThroughTheChosenPortAndStoreIt)
 {
     sim::Instrument other;
     other.setLegacyProbe(sim::LegacyProbe::Refuse);
-    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + PathOf(instrument) + ";Spare=" + PathOf(other)).toUtf8());
+    OfferPorts("Instrument=" + PathOf(instrument) + ";Spare=" + PathOf(other));
     Store("Varnel_COM_Device", PathOf(instrument));
     Start();
     ASSERT_TRUE(WaitPages());

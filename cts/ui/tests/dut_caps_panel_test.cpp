@@ -78,9 +78,7 @@ TEST_F(MainFormTest, ConnectingBuildsTheIdentificationBlock)
 {
     sim::Instrument instrument;
     instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
-    QString path = QString::fromStdString(instrument.devicePath());
-    extraPorts_.set(("Instrument=" + path).toUtf8());
-    Store("Varnel_COM_Device", path);
+    UseInstrument(QString::fromStdString(instrument.devicePath()));
     Start();
     ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
     EXPECT_EQ(form->DevIDForm->IdBlock,

@@ -139,9 +139,7 @@ protected:
         WriteFile(firmware, hextext::File(kFirmware));
         loader = dir.filePath(QStringLiteral("ramloader.hex"));
         WriteFile(loader, hextext::File(kLoader));
-        const QString path = QString::fromStdString(instrument.devicePath());
-        qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + path).toUtf8());
-        Store("Varnel_COM_Device", path);
+        UseInstrument(QString::fromStdString(instrument.devicePath()));
         Start();
         ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
         form->Comm->RamLoaderPath = QFile::encodeName(loader).toStdString();

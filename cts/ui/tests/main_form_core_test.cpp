@@ -28,7 +28,7 @@ TEST_F(MainFormTest, FirstStartWithoutAPortOpensTheOptionsAndCancelEndsTheProgra
 
 TEST_F(MainFormTest, FirstStartStoresTheChosenPortAndTakesTheChosenDelay)
 {
-    qputenv("KORVANE_EXTRA_PORTS", "Bench=/dev/pts/9911");
+    OfferPorts("Bench=/dev/pts/9911");
     onOptions = [](TOptionsForm &f) {
         f.CB_ComSelect->setCurrentIndex(f.CB_ComSelect->findText("Bench"));
         f.UD_TestDelay->setValue(7);
@@ -121,15 +121,25 @@ TEST_F(MainFormTest, HidingTheStatusPaneAndShowingItAgainRestoresTheHeight)
     form->show();
     form->resize(1000, 800);
     form->SetUpperContainerHeight(450);
-    int client = form->Host->height();
-    const int splitter = 3;
+    const int client = form->Host->height();
+    // Hidden, the status pane keeps a 36-pixel strip under the splitter,
+    // which itself stays between the two panes.
+    const auto hiddenLayout = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QRect splitter = form->SPL_UpperLower->geometry();
+        EXPECT_GT(splitter.height(), 0);
+        EXPECT_EQ(splitter.top(), form->UpperContainerHeight());
+        EXPECT_EQ(form->PNL_LowerContainer->y(), splitter.bottom() + 1);
+        EXPECT_EQ(form->PNL_LowerContainer->height(), 36);
+        EXPECT_EQ(form->PNL_LowerContainer->geometry().bottom() + 1, form->Host->height());
+    };
 
     form->BTN_ShowHideStatus->click();
-    EXPECT_EQ(form->UpperContainerHeight(), client - 36 - splitter);
+    hiddenLayout("hidden");
     EXPECT_FALSE(form->SPL_UpperLower->isEnabled());
     form->resize(1000, 900);
     ASSERT_TRUE(WaitFor([&] { return form->Host->height() != client; }));
-    EXPECT_EQ(form->UpperContainerHeight(), form->Host->height() - 36 - splitter);
+    hiddenLayout("hidden, then resized");
 
     form->BTN_ShowHideStatus->click();
     EXPECT_EQ(form->BTN_ShowHideStatus->text(), "Hide Status");

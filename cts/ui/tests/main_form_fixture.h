@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,6 +42,15 @@ protected:
     void Store(const QString &name, const QString &value)
     {
         kv::pendrikSettings()->WriteString("CTS", name, value);
+    }
+
+    // Offers the ports ("name=path;...") to the port list, for this test only.
+    void OfferPorts(const QString &entries) { extraPorts_.set(entries.toUtf8()); }
+    // Offers the instrument's port and stores it as the operator's choice.
+    void UseInstrument(const QString &path)
+    {
+        OfferPorts("Instrument=" + path);
+        Store("Varnel_COM_Device", path);
     }
 
     // Creates the forms. The options dialog, when opened, runs onOptions
@@ -85,8 +93,7 @@ protected:
         return form->TerminateRequested || form->Comm || form->Headline() != QLatin1String("Initializing ...");
     }
 
-    QTemporaryDir config_;
-    kvtest::EnvGuard configHome_ {"XDG_CONFIG_HOME", config_.path().toUtf8()};
+    kvtest::TempEnvFolder config_ {"XDG_CONFIG_HOME"};
     kvtest::EnvGuard extraPorts_ {"KORVANE_EXTRA_PORTS", std::nullopt};
     kv::ScriptedPrompter prompter;
     std::unique_ptr<TCTSMainForm> form;

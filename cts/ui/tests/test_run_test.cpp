@@ -30,8 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct SharedWindow {
-    QTemporaryDir config;
-    kvtest::EnvGuard configHome {"XDG_CONFIG_HOME", config.path().toUtf8()};
+    kvtest::TempEnvFolder config {"XDG_CONFIG_HOME"};
     sim::Instrument instrument;
     kvtest::EnvGuard extraPorts {"KORVANE_EXTRA_PORTS",
                                  ("Instrument=" + QString::fromStdString(instrument.devicePath())).toUtf8()};
@@ -501,8 +500,7 @@ TEST_F(HangUpTest, AnInstrumentThatHangsUpDuringARunEndsIt)
 {
     sim::Instrument instrument;
     instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
-    qputenv("KORVANE_EXTRA_PORTS", ("Instrument=" + QString::fromStdString(instrument.devicePath())).toUtf8());
-    Store("Varnel_COM_Device", QString::fromStdString(instrument.devicePath()));
+    UseInstrument(QString::fromStdString(instrument.devicePath()));
     Store("Varnel_Timeout", "1");
     Start();
     ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));

@@ -78,14 +78,21 @@ std::vector<uint8_t> Filled(size_t n, uint8_t value = 0x11)
     return std::vector<uint8_t>(n, value);
 }
 
-// Whether any pixel of the image has the colour, or is dark (text, lines).
-bool HasPixel(const QImage &image, const std::function<bool(QColor)> &match)
+// Whether any pixel of the image (or of the part of it inside area) matches.
+bool HasPixel(const QImage &image, const std::function<bool(QColor)> &match, QRect area = {})
 {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    area = area.isNull() ? image.rect() : area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (match(image.pixelColor(x, y)))
                 return true;
     return false;
+}
+
+// Text is black (or red when edited); the backgrounds are all light.
+bool IsTextColour(QColor c)
+{
+    return c.lightness() < 64 || c == QColor(Qt::red);
 }
 
 } // namespace
@@ -295,13 +302,27 @@ TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
             EXPECT_EQ(image.size(), size);
             if (size.isEmpty())
                 continue;
-            // The white background is painted at every size, and once the
-            // control is large enough, the address column's text too.
-            EXPECT_TRUE(HasPixel(image, [](QColor c) { return c == QColor(Qt::white); }))
-                << size.width() << "x" << size.height();
-            if (content.count > 0 && size.width() >= 60 && size.height() >= 60) {
-                EXPECT_TRUE(HasPixel(image, [](QColor c) { return c.lightness() < 64; }))
-                    << size.width() << "x" << size.height();
+            SCOPED_TRACE(testing::Message() << "base " << content.base << " at " << size.width() << "x"
+                                            << size.height());
+            // The white background is painted at every size.
+            EXPECT_TRUE(HasPixel(image, [](QColor c) { return c == QColor(Qt::white); }));
+            if (content.count == 0 || size.height() < 60)
+                continue;
+            // The rows in view carry their text wherever the view is scrolled
+            // to: the address digits left of the column's rule, and the bytes
+            // once a whole row fits. Looked at without the frame and the caret,
+            // which are dark too.
+            const int cw = view->CharWidth();
+            if (size.width() >= 5 * cw)
+                EXPECT_TRUE(HasPixel(image, IsTextColour, QRect(0, 0, 5 * cw, size.height())));
+            if (size.width() >= view->CellRight(15)) {
+                view->SetSelectionFrame(false);
+                other->setFocus();
+                QApplication::processEvents();
+                const int left = view->CellLeft(0);
+                EXPECT_TRUE(HasPixel(Shot(), IsTextColour, QRect(left, 0, size.width() - left, size.height())));
+                view->setFocus();
+                view->SetSelectionFrame(content.count > 2);
             }
         }
         view->resize(400, 200);
