@@ -1,6 +1,7 @@
 #include "edid/ec_entry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -16,7 +17,7 @@ const wchar_t kEventOnlyPath[] = L"\u00a7";
 // True when fmt holds exactly one conversion of a kind in allowed (with
 // flags, width, precision and at most an h length), so a codec's Format
 // can never read an argument of the wrong type.
-bool OneConversion(const std::wstring &fmt, const wchar_t *allowed)
+bool OneConversion(std::wstring_view fmt, const wchar_t *allowed)
 {
     int conversions = 0;
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -43,7 +44,7 @@ bool OneConversion(const std::wstring &fmt, const wchar_t *allowed)
     return conversions == 1;
 }
 
-constinit ECRecycler entryStorage(sizeof(ECEntry));
+using EntryStorage = ECRecycler<ECEntry>;
 
 } // namespace
 
@@ -99,12 +100,12 @@ ECEntry *ECChain::WatcherAfter(uint64_t order) const
 
 void *ECEntry::operator new(size_t size)
 {
-    return entryStorage.Take(size);
+    return EntryStorage::Take(size);
 }
 
 void ECEntry::operator delete(void *p, size_t size) noexcept
 {
-    entryStorage.Give(p, size);
+    EntryStorage::Give(p, size);
 }
 
 ECEntry::ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
@@ -164,10 +165,8 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
             chainRoot_->EncodeChain->erase(this);
             chainRoot_ = nullptr;
         }
-        if (parent && parent->Children) {
-            auto &kids = *parent->Children;
-            kids.erase(std::remove(kids.begin(), kids.end(), this), kids.end());
-        }
+        if (parent && (parent->firstChild_ == this || prevSibling_))
+            parent->RemChild(this);
         if (TreeItem)
             tree_->DeleteItem(TreeItem);
         TreeItem = nullptr;
@@ -180,13 +179,8 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
 ECEntry::~ECEntry() noexcept(false)
 {
     std::string failure;
-    if (Children) {
-        while (!Children->empty()) {
-            ECEntry *child = Children->front();
-            delete child; // removes itself from Children
-        }
-        Children.reset();
-    }
+    while (firstChild_)
+        delete firstChild_; // removes itself from the children
     if (chainRoot_) {
         chainRoot_->EncodeChain->erase(this);
         chainRoot_ = nullptr;
@@ -348,40 +342,47 @@ void ECEntry::ReevaluateAll()
 
 void ECEntry::DeleteChilds()
 {
-    if (Children) {
-        while (!Children->empty()) {
-            ECEntry *child = Children->front();
-            if (child->Info->Flags & ECT_RETHINK_ON_DEPEND)
-                throw ECException("DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node "
-                                  "subject for deletion on codec tree change");
-            delete child;
-        }
+    while (ECEntry *child = firstChild_) {
+        if (child->Info->Flags & ECT_RETHINK_ON_DEPEND)
+            throw ECException("DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node "
+                              "subject for deletion on codec tree change");
+        delete child;
     }
-    Children.reset();
 }
 
 void ECEntry::AddChild(ECEntry *child)
 {
     if (Info->Flags & ECT_EVENT_ONLY)
         throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
-    if (!Children) {
-        try {
-            Children = std::make_unique<std::vector<ECEntry *>>();
-        } catch (const std::bad_alloc &) {
-            throw ECException("AddChild(): Failed to create listing object");
-        }
-    }
-    Children->push_back(child);
+    child->prevSibling_ = lastChild_;
+    child->nextSibling_ = nullptr;
+    if (lastChild_)
+        lastChild_->nextSibling_ = child;
+    else
+        firstChild_ = child;
+    lastChild_ = child;
+    ++childCount_;
 }
 
 void ECEntry::RemChild(ECEntry *child)
 {
-    if (!Children)
+    if (!firstChild_)
         throw ECException("RemChild() called on object having no childred");
-    auto it = std::find(Children->begin(), Children->end(), child);
-    if (it == Children->end())
+    const bool linked = child && (child == firstChild_ || (child->prevSibling_ && child->Parent == this));
+    if (!linked)
         throw ECException("RemChild() failed: Child does not exist");
-    Children->erase(it);
+    if (child->prevSibling_)
+        child->prevSibling_->nextSibling_ = child->nextSibling_;
+    else
+        firstChild_ = child->nextSibling_;
+    if (child->nextSibling_)
+        child->nextSibling_->prevSibling_ = child->prevSibling_;
+    else
+        lastChild_ = child->prevSibling_;
+    child->prevSibling_ = nullptr;
+    child->nextSibling_ = nullptr;
+    --childCount_;
+    cursor_ = nullptr;
 }
 
 void ECEntry::RemEncodeChain(ECEntry *node)
@@ -395,9 +396,26 @@ void ECEntry::RemEncodeChain(ECEntry *node)
 
 ECEntry *ECEntry::GetChild(int i) const
 {
-    if (!Children || i < 0 || i >= static_cast<int>(Children->size()))
+    if (i < 0 || i >= childCount_)
         return nullptr;
-    return (*Children)[static_cast<size_t>(i)];
+    // Start from whichever of first, last and the last found is nearest.
+    ECEntry *node = firstChild_;
+    int at = 0;
+    if (cursor_ && std::abs(i - cursorIndex_) < i) {
+        node = cursor_;
+        at = cursorIndex_;
+    }
+    if (childCount_ - 1 - i < std::abs(i - at)) {
+        node = lastChild_;
+        at = childCount_ - 1;
+    }
+    for (; at < i; ++at)
+        node = node->nextSibling_;
+    for (; at > i; --at)
+        node = node->prevSibling_;
+    cursor_ = node;
+    cursorIndex_ = i;
+    return node;
 }
 
 ECEntry *ECEntry::TopNode() const
@@ -413,8 +431,8 @@ std::wstring ECEntry::GetPath() const
     if (Info->Flags & ECT_EVENT_ONLY)
         return kEventOnlyPath;
     // One string of the final length, filled from the node up to the root.
-    auto component = [](const ECEntry *n) -> const std::wstring & {
-        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format : n->Info->Name;
+    auto component = [](const ECEntry *n) {
+        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format.view() : n->Info->Name.view();
     };
     size_t length = 0;
     for (const ECEntry *n = this; n; n = n->Parent)
@@ -422,7 +440,7 @@ std::wstring ECEntry::GetPath() const
     std::wstring path(length, L'/');
     size_t end = length;
     for (const ECEntry *n = this; n; n = n->Parent) {
-        const std::wstring &c = component(n);
+        const std::wstring_view c = component(n);
         end -= c.size();
         std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
         if (n->Parent)
@@ -487,44 +505,57 @@ std::wstring ECEntry::FormatInt()
 {
     ECVariant v = GetValue();
     if (Info->Flags & 0x8) {
-        std::wstring conv = OneConversion(Info->Format, L"diouxXc") ? Info->Format : L"%x";
-        std::wstring fmt = L"%ls0x" + conv + L"%ls";
+        const std::wstring_view format = Info->Format.view();
+        const bool usable = OneConversion(format, L"diouxXc");
+        std::wstring fmt = L"%ls0x";
+        fmt.append(usable ? format : std::wstring_view(L"%x")).append(L"%ls");
         return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
     }
-    return Info->Prefix + v.Text + Info->Suffix;
+    return Shown(v.Text);
 }
 
 std::wstring ECEntry::FormatReal()
 {
     ECVariant v = GetValue();
-    std::wstring conv = OneConversion(Info->Format, L"eEfFgGaA") ? Info->Format : L"%g";
-    std::wstring fmt = L"%ls" + conv + L"%ls";
+    const std::wstring_view format = Info->Format.view();
+    const bool usable = OneConversion(format, L"eEfFgGaA");
+    std::wstring fmt = L"%ls";
+    fmt.append(usable ? format : std::wstring_view(L"%g")).append(L"%ls");
     return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
 }
 
 std::wstring ECEntry::FormatBit()
 {
     ECVariant v = GetValue();
-    return Info->Prefix + (v.Int == 1 ? Info->TrueText : Info->FalseText) + Info->Suffix;
+    return Shown((v.Int == 1 ? Info->TrueText : Info->FalseText).view());
 }
 
 std::wstring ECEntry::FormatChoice()
 {
     ECVariant v = GetValue();
     if (!v.Text.empty())
-        return Info->Prefix + v.Text + Info->Suffix;
+        return Shown(v.Text);
     int kind = GetKind();
     if (kind != ECT_LIST && kind != ECT_LIST_TEXT)
-        return Info->Prefix + Info->Suffix;
+        return Shown({});
     try {
-        std::vector<std::wstring> lines = ECSplitLines(Info->Format);
-        uint32_t index = static_cast<uint32_t>(v.Int);
-        if (index >= lines.size())
+        std::wstring_view line;
+        if (!ECLineAt(Info->Format.view(), static_cast<uint32_t>(v.Int), &line))
             return L"Index reference out of range";
-        return Info->Prefix + lines[index] + Info->Suffix;
+        return Shown(line);
     } catch (const std::bad_alloc &) {
         return L"Failed to retrieve data";
     }
+}
+
+std::wstring ECEntry::Shown(std::wstring_view value) const
+{
+    const std::wstring_view prefix = Info->Prefix.view();
+    const std::wstring_view suffix = Info->Suffix.view();
+    std::wstring out;
+    out.reserve(prefix.size() + value.size() + suffix.size());
+    out.append(prefix).append(value).append(suffix);
+    return out;
 }
 
 std::wstring ECEntry::FormatByKind()
@@ -567,7 +598,7 @@ std::wstring ECEntry::GetSummary()
         } else {
             // The value first: a getter may rename its node.
             const std::wstring shown = child->FormatByKind();
-            out += child->GetName();
+            out += child->Info->Name.view();
             out += L'=';
             out += shown;
             out += L'\n';
@@ -584,7 +615,7 @@ std::wstring ECEntry::GetSummary()
         const std::wstring shown = kind == ECT_GROUP ? std::wstring() : child->FormatByKind();
         if (handledOne)
             out += L" = \n";
-        out += child->GetName();
+        out += child->Info->Name.view();
         if (kind == ECT_GROUP) {
             out += L"= \n = \n";
         } else {

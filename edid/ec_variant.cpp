@@ -101,20 +101,20 @@ bool ECVariant::SameAs(const ECVariant &other) const
 }
 
 namespace {
-constinit ECRecycler infoStorage(sizeof(EntryInfo));
+using InfoStorage = ECRecycler<EntryInfo>;
 } // namespace
 
 void *EntryInfo::operator new(size_t size)
 {
-    return infoStorage.Take(size);
+    return InfoStorage::Take(size);
 }
 
 void EntryInfo::operator delete(void *p, size_t size) noexcept
 {
-    infoStorage.Give(p, size);
+    InfoStorage::Give(p, size);
 }
 
-EntryInfo *MakeEntryInfo(int flags, std::wstring name, std::wstring format, std::wstring hint,
+EntryInfo *MakeEntryInfo(int flags, ECLabel name, ECLabel format, ECLabel hint,
                          ECSetter setter, ECGetter getter)
 {
     auto *info = new EntryInfo;

@@ -67,9 +67,51 @@ std::string formatC(const char *format, ...)
     return out;
 }
 
+namespace {
+
+// The 8-bit twin of a wide format that takes no text or character
+// argument and is plain ASCII: it prints the same, through the 8-bit
+// printf, which costs a fraction of the wide one. False when there is none
+// or it does not fit.
+bool NarrowTwin(const wchar_t *format, char *out, size_t size)
+{
+    size_t n = 0;
+    bool inConversion = false;
+    for (const wchar_t *at = format; *at; ++at) {
+        const wchar_t ch = *at;
+        if (ch <= 0 || ch > 0x7F || n + 1 >= size)
+            return false;
+        if (inConversion) {
+            if (ch == L's' || ch == L'S' || ch == L'c' || ch == L'C' || ch == L'n')
+                return false;
+            // A letter other than a length modifier ends the conversion.
+            if (((ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || ch == L'%') &&
+                !wcschr(L"hlLqjzt", ch))
+                inConversion = false;
+        } else if (ch == L'%') {
+            inConversion = true;
+        }
+        out[n++] = static_cast<char>(ch);
+    }
+    out[n] = 0;
+    return !inConversion;
+}
+
+} // namespace
+
 std::wstring formatCv(const wchar_t *format, va_list args)
 {
     CLocaleScope scope;
+    char narrowFormat[128];
+    if (NarrowTwin(format, narrowFormat, sizeof narrowFormat)) {
+        char small[256];
+        va_list again;
+        va_copy(again, args);
+        const int n = std::vsnprintf(small, sizeof small, narrowFormat, again);
+        va_end(again);
+        if (n >= 0 && static_cast<size_t>(n) < sizeof small)
+            return std::wstring(small, small + n); // ASCII: numbers and the format's own text
+    }
     std::wstring out(128, L'\0');
     for (;;) {
         va_list again;
