@@ -46,6 +46,40 @@ bool OneConversion(std::wstring_view fmt, const wchar_t *allowed)
 
 using EntryStorage = ECRecycler<ECEntry>;
 
+// The path of node into path (its storage reused).
+void PathOf(const ECEntry *node, std::wstring &path)
+{
+    if (node->Info->Flags & ECT_EVENT_ONLY) {
+        path.assign(kEventOnlyPath);
+        return;
+    }
+    // One string of the final length, filled from the node up to the root.
+    auto component = [](const ECEntry *n) {
+        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format.view() : n->Info->Name.view();
+    };
+    size_t length = 0;
+    for (const ECEntry *n = node; n; n = n->Parent)
+        length += component(n).size() + (n->Parent ? 1 : 0);
+    path.assign(length, L'/');
+    size_t end = length;
+    for (const ECEntry *n = node; n; n = n->Parent) {
+        const std::wstring_view c = component(n);
+        end -= c.size();
+        std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+        if (n->Parent)
+            --end; // the "/" already in place
+    }
+}
+
+// The path of node, lower-cased, into out (its storage reused).
+void LowerPathOf(const ECEntry *node, std::wstring &out)
+{
+    PathOf(node, out);
+    for (wchar_t &ch : out)
+        if (ch >= L'A' && ch <= L'Z')
+            ch = static_cast<wchar_t>(ch - L'A' + L'a');
+}
+
 } // namespace
 
 void ECChain::push_back(ECEntry *node)
@@ -272,17 +306,27 @@ void ECEntry::PropagateChange()
 {
     ECEntry *root = TopNode();
     Chain &chain = *root->EncodeChain;
-    // Paths still to handle are work[next..]; handled ones stay in front.
-    std::vector<std::wstring> work{ECLower(GetPath())};
+    // Paths still to handle are work[next..]; handled ones stay in front
+    // and make the change log.
+    std::vector<std::wstring> work(1);
+    LowerPathOf(this, work[0]);
     size_t next = 0;
-    std::vector<std::wstring> changeLog;
+    std::wstring changed;
+    std::wstring path;
 
     auto sendChangeLog = [&]() {
-        if (!root->OnMessage || changeLog.size() <= 1)
+        if (!root->OnMessage)
+            return;
+        // Each handled path once, in the order first handled.
+        std::vector<const std::wstring *> logged;
+        for (size_t i = 0; i < next; ++i)
+            if (std::none_of(logged.begin(), logged.end(), [&](const std::wstring *p) { return *p == work[i]; }))
+                logged.push_back(&work[i]);
+        if (logged.size() <= 1)
             return;
         std::wstring text;
-        for (const auto &line : changeLog)
-            text += line + L"\r\n";
+        for (const std::wstring *line : logged)
+            text.append(L"Changed value: ").append(*line).append(L"\r\n");
         root->OnMessage(EC_MSG_CHANGE_LOG, text);
     };
 
@@ -296,10 +340,7 @@ void ECEntry::PropagateChange()
                                     L"Probable cause is looped dependency.");
                 break;
             }
-            const std::wstring changed = work[next++];
-            std::wstring line = L"Changed value: " + changed;
-            if (std::find(changeLog.begin(), changeLog.end(), line) == changeLog.end())
-                changeLog.push_back(line);
+            changed.assign(work[next++]);
 
             // Only nodes with dependencies can react. A Rethink may delete
             // the children of the node it runs on and create new ones: the
@@ -313,10 +354,10 @@ void ECEntry::PropagateChange()
                         continue;
                     if (!Reevaluate(node, this))
                         continue;
-                    std::wstring path = ECLower(node->GetPath());
+                    LowerPathOf(node, path);
                     const auto pending = work.begin() + static_cast<std::ptrdiff_t>(next);
                     if (std::find(pending, work.end(), path) == work.end())
-                        work.push_back(std::move(path));
+                        work.push_back(path);
                 }
             }
         }
@@ -428,24 +469,8 @@ ECEntry *ECEntry::TopNode() const
 
 std::wstring ECEntry::GetPath() const
 {
-    if (Info->Flags & ECT_EVENT_ONLY)
-        return kEventOnlyPath;
-    // One string of the final length, filled from the node up to the root.
-    auto component = [](const ECEntry *n) {
-        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format.view() : n->Info->Name.view();
-    };
-    size_t length = 0;
-    for (const ECEntry *n = this; n; n = n->Parent)
-        length += component(n).size() + (n->Parent ? 1 : 0);
-    std::wstring path(length, L'/');
-    size_t end = length;
-    for (const ECEntry *n = this; n; n = n->Parent) {
-        const std::wstring_view c = component(n);
-        end -= c.size();
-        std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
-        if (n->Parent)
-            --end; // the "/" already in place
-    }
+    std::wstring path;
+    PathOf(this, path);
     return path;
 }
 
@@ -455,9 +480,12 @@ ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
     if (!root->EncodeChain)
         return nullptr;
     const std::wstring lowered = ECLower(pattern);
-    for (ECEntry *node : *root->EncodeChain)
-        if (WildcardMatch(lowered, ECLower(node->GetPath()), false))
+    std::wstring path;
+    for (ECEntry *node : *root->EncodeChain) {
+        LowerPathOf(node, path);
+        if (WildcardMatch(lowered, path, false))
             return node;
+    }
     return nullptr;
 }
 

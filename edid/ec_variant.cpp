@@ -1,11 +1,12 @@
 #include "edid/ec_variant.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
 #include "edid/ec_pool.h"
 #include "edid/ec_text.h"
-#include "platform/c_format.h"
 
 bool GetCodecVersion(int *major, int *minor, int *build)
 {
@@ -71,7 +72,13 @@ int32_t TruncateToInt(double x)
 void ECVariant::SetReal(double x)
 {
     Int = TruncateToInt(x);
-    Text = kv::formatC(L"%g", x);
+    // What "%g" prints, in any locale, without the printf machinery.
+    char digits[32];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
+    wchar_t wide[32];
+    const size_t length = static_cast<size_t>(printed.ptr - digits);
+    std::copy(digits, printed.ptr, wide);
+    Text.assign(wide, length);
     Real = x;
 }
 
