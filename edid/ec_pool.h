@@ -33,6 +33,10 @@ public:
             return;
         Shelf &shelf = shelf_;
         if (size == sizeof(T) && shelf.count < kMaxKept) {
+            if (!shelf.armed) {
+                reaper_.Arm();
+                shelf.armed = true;
+            }
             shelf.head = new (p) Free{shelf.head};
             ++shelf.count;
             return;
@@ -47,21 +51,28 @@ private:
     // Enough for the largest collection (256 blocks) of the largest codecs.
     static constexpr size_t kMaxKept = 1 << 17;
 
+    // Plain data, so reaching it costs no check of its own.
     struct Shelf {
-        Free *head = nullptr;
-        size_t count = 0;
-        ~Shelf()
+        Free *head;
+        size_t count;
+        bool armed; // the reaper will empty it when the thread ends
+    };
+    struct Reaper {
+        void Arm() {}
+        ~Reaper()
         {
-            while (head) {
-                Free *next = head->next;
-                ::operator delete(head);
-                head = next;
+            Shelf &shelf = shelf_;
+            while (shelf.head) {
+                Free *next = shelf.head->next;
+                ::operator delete(shelf.head);
+                shelf.head = next;
             }
             // Nodes deleted later in this thread's exit go straight to the heap.
-            count = kMaxKept;
+            shelf.count = kMaxKept;
         }
     };
     static_assert(sizeof(T) >= sizeof(Free));
 
-    static inline thread_local Shelf shelf_;
+    static constinit inline thread_local Shelf shelf_{nullptr, 0, false};
+    static inline thread_local Reaper reaper_;
 };
