@@ -46,6 +46,35 @@ bool OneConversion(std::wstring_view fmt, const wchar_t *allowed)
 
 using EntryStorage = ECRecycler<ECEntry>;
 
+// The two lists threaded through the nodes (the chain, the children) as one
+// doubly linked list of head and tail through the members Prev and Next.
+template <ECEntry *ECEntry::*Prev, ECEntry *ECEntry::*Next>
+void Append(ECEntry *node, ECEntry *&head, ECEntry *&tail)
+{
+    node->*Prev = tail;
+    node->*Next = nullptr;
+    if (tail)
+        tail->*Next = node;
+    else
+        head = node;
+    tail = node;
+}
+
+template <ECEntry *ECEntry::*Prev, ECEntry *ECEntry::*Next>
+void Unlink(ECEntry *node, ECEntry *&head, ECEntry *&tail)
+{
+    if (node->*Prev)
+        node->*Prev->*Next = node->*Next;
+    else
+        head = node->*Next;
+    if (node->*Next)
+        node->*Next->*Prev = node->*Prev;
+    else
+        tail = node->*Prev;
+    node->*Prev = nullptr;
+    node->*Next = nullptr;
+}
+
 // The path of node into path (its storage reused).
 void PathOf(const ECEntry *node, std::wstring &path)
 {
@@ -84,30 +113,14 @@ void LowerPathOf(const ECEntry *node, std::wstring &out)
 
 void ECChain::push_back(ECEntry *node)
 {
-    node->chainPrev_ = tail_;
-    node->chainNext_ = nullptr;
-    if (tail_)
-        tail_->chainNext_ = node;
-    else
-        head_ = node;
-    tail_ = node;
+    Append<&ECEntry::chainPrev_, &ECEntry::chainNext_>(node, head_, tail_);
     node->chainOrder_ = nextOrder_++;
     ++count_;
 }
 
-
 void ECChain::erase(ECEntry *node)
 {
-    if (node->chainPrev_)
-        node->chainPrev_->chainNext_ = node->chainNext_;
-    else
-        head_ = node->chainNext_;
-    if (node->chainNext_)
-        node->chainNext_->chainPrev_ = node->chainPrev_;
-    else
-        tail_ = node->chainPrev_;
-    node->chainPrev_ = nullptr;
-    node->chainNext_ = nullptr;
+    Unlink<&ECEntry::chainPrev_, &ECEntry::chainNext_>(node, head_, tail_);
     --count_;
     if (node->watched_) {
         watchers_.erase(std::find(watchers_.begin(), watchers_.end(), node));
@@ -395,13 +408,7 @@ void ECEntry::AddChild(ECEntry *child)
 {
     if (Info->Flags & ECT_EVENT_ONLY)
         throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
-    child->prevSibling_ = lastChild_;
-    child->nextSibling_ = nullptr;
-    if (lastChild_)
-        lastChild_->nextSibling_ = child;
-    else
-        firstChild_ = child;
-    lastChild_ = child;
+    Append<&ECEntry::prevSibling_, &ECEntry::nextSibling_>(child, firstChild_, lastChild_);
     ++childCount_;
 }
 
@@ -412,16 +419,7 @@ void ECEntry::RemChild(ECEntry *child)
     const bool linked = child && (child == firstChild_ || (child->prevSibling_ && child->Parent == this));
     if (!linked)
         throw ECException("RemChild() failed: Child does not exist");
-    if (child->prevSibling_)
-        child->prevSibling_->nextSibling_ = child->nextSibling_;
-    else
-        firstChild_ = child->nextSibling_;
-    if (child->nextSibling_)
-        child->nextSibling_->prevSibling_ = child->prevSibling_;
-    else
-        lastChild_ = child->prevSibling_;
-    child->prevSibling_ = nullptr;
-    child->nextSibling_ = nullptr;
+    Unlink<&ECEntry::prevSibling_, &ECEntry::nextSibling_>(child, firstChild_, lastChild_);
     --childCount_;
     cursor_ = nullptr;
 }
