@@ -147,6 +147,13 @@ public:
     void BuildAdditionalPrimaries(ECEntry *node);
     void BuildRawBlockBytes(ECEntry *node);
 
+    // The HDMI video part of an HDMI vendor-specific data block
+    // (cea861_hdmi_video.cpp): setter and rethink of "HDMI Video present",
+    // whose Data is the block's byte 8 (Data - 8 the block) and Param 5.
+    // Its parts are located and resized through cea861_hdmi_layout.h.
+    void SetHdmiVideoPresent(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildHdmiVideo(ECEntry *node);
+
     ECVariant Scratch;
     ECTreeView *Tree = nullptr;
     ECEntry *Root = nullptr; // the block node; owned
