@@ -147,6 +147,33 @@ public:
     void BuildAdditionalPrimaries(ECEntry *node);
     void BuildRawBlockBytes(ECEntry *node);
 
+    // The vendor-specific data block (cea861_vendor_block.cpp): the kind
+    // node over the block's header, the HDMI block up to its latency bytes,
+    // other vendors' identifier and payload bytes.
+    ECVariant GetVendorKind(int param, uint8_t *data, EntryInfo *info);
+    void SetVendorKind(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildVendorBlock(ECEntry *node);
+    void BuildVendorPayload(ECEntry *node);
+    ECVariant GetPhysicalAddress(int param, uint8_t *data, EntryInfo *info);
+    void SetPhysicalAddress(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetExtensionFields(int param, uint8_t *data, EntryInfo *info);
+    void SetExtensionFields(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildHdmiExtension(ECEntry *node);
+    ECVariant GetMaxTmds(int param, uint8_t *data, EntryInfo *info);
+    void SetMaxTmds(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    ECVariant GetLatencyFields(int param, uint8_t *data, EntryInfo *info);
+    void SetLatencyFields(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildLatencyFields(ECEntry *node);
+    ECVariant GetLatency(int param, uint8_t *data, EntryInfo *info);
+    void SetLatency(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // The HDMI video part of an HDMI vendor-specific data block
+    // (cea861_hdmi_video.cpp): setter and rethink of "HDMI Video present",
+    // whose Data is the block's byte 8 (Data - 8 the block) and Param 5.
+    // Its parts are located and resized through cea861_hdmi_layout.h.
+    void SetHdmiVideoPresent(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildHdmiVideo(ECEntry *node);
+
     ECVariant Scratch;
     ECTreeView *Tree = nullptr;
     ECEntry *Root = nullptr; // the block node; owned

@@ -143,13 +143,13 @@ constexpr uint8_t kPrimaryReserved23 = 0x0C;
 
 std::wstring LineOrReserved(const wchar_t *choices, int code)
 {
-    const auto lines = ECSplitLines(choices);
-    return code >= 0 && static_cast<size_t>(code) < lines.size() ? lines[static_cast<size_t>(code)] : L"RESERVED";
+    std::wstring_view line;
+    return code >= 0 && ECLineAt(choices, static_cast<size_t>(code), &line) ? std::wstring(line) : L"RESERVED";
 }
 
 int LineCount(const wchar_t *choices)
 {
-    return static_cast<int>(ECSplitLines(choices).size());
+    return static_cast<int>(ECLineCount(choices));
 }
 
 // The number before the separator and the one after it, each from its

@@ -97,7 +97,7 @@ std::wstring DisplayDescriptor::KindName(const uint8_t *bytes)
     const uint8_t tag = bytes[3];
     for (int kind = KindSerialNumber; kind < KindCount; ++kind)
         if (kKindTags[kind] == tag)
-            return ECSplitLines(kKindChoices)[static_cast<size_t>(kind)];
+            return ECLine(kKindChoices, static_cast<size_t>(kind));
     if (tag <= 0x0F)
         return L"Manufacturer specific [Not supported]";
     return L"Undefined [RESERVED]";

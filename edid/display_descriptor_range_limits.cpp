@@ -278,7 +278,7 @@ ECVariant DisplayDescriptor::GetTimingSupport(int, uint8_t *data, EntryInfo *inf
     const int code = Read(kSupport, data);
     for (int i = 0; i < 4; ++i)
         if (kSupportCodes[i] == code)
-            return ECVariant::FromText(ECSplitLines(info->Format)[static_cast<size_t>(i)]);
+            return ECVariant::FromText(ECLine(info->Format.view(), static_cast<size_t>(i)));
     return ECVariant::FromText(L"[RESERVED]");
 }
 
@@ -399,9 +399,9 @@ void DisplayDescriptor::SetCvtPixels(int, uint8_t *data, EntryInfo *, ECVariant 
 
 ECVariant DisplayDescriptor::GetPreferredAspect(int, uint8_t *data, EntryInfo *info)
 {
-    const auto lines = ECSplitLines(info->Format);
-    const auto code = static_cast<size_t>(Read(kPreferredAspect, data));
-    return ECVariant::FromText(code < lines.size() ? lines[code] : std::wstring(L"[RESERVED]"));
+    std::wstring_view line;
+    const bool named = ECLineAt(info->Format.view(), static_cast<size_t>(Read(kPreferredAspect, data)), &line);
+    return ECVariant::FromText(named ? std::wstring(line) : std::wstring(L"[RESERVED]"));
 }
 
 void DisplayDescriptor::SetPreferredAspect(int, uint8_t *data, EntryInfo *, ECVariant value)

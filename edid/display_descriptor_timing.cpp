@@ -118,7 +118,7 @@ ECVariant DisplayDescriptor::GetStereo(int, uint8_t *data, EntryInfo *)
         if (kStereoBits[i] == bits)
             choice = i;
     ECVariant v;
-    v.SetText(ECSplitLines(kStereoChoices)[static_cast<size_t>(choice)]);
+    v.SetText(ECLine(kStereoChoices, static_cast<size_t>(choice)));
     return v;
 }
 
@@ -135,10 +135,9 @@ void DisplayDescriptor::SetStereo(int, uint8_t *data, EntryInfo *, ECVariant val
 // lines name the bit's two values.
 ECVariant DisplayDescriptor::GetSyncBit(int param, uint8_t *data, EntryInfo *info)
 {
-    const auto lines = ECSplitLines(info->Format);
     const size_t bit = (data[17] >> (param & 7)) & 1;
     ECVariant v;
-    v.SetText(bit < lines.size() ? lines[bit] : std::wstring());
+    v.SetText(ECLine(info->Format.view(), bit));
     return v;
 }
 

@@ -1,6 +1,7 @@
 #include "edid/ec_entry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -16,7 +17,7 @@ const wchar_t kEventOnlyPath[] = L"\u00a7";
 // True when fmt holds exactly one conversion of a kind in allowed (with
 // flags, width, precision and at most an h length), so a codec's Format
 // can never read an argument of the wrong type.
-bool OneConversion(const std::wstring &fmt, const wchar_t *allowed)
+bool OneConversion(std::wstring_view fmt, const wchar_t *allowed)
 {
     int conversions = 0;
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -43,36 +44,83 @@ bool OneConversion(const std::wstring &fmt, const wchar_t *allowed)
     return conversions == 1;
 }
 
-constinit ECRecycler entryStorage(sizeof(ECEntry));
+using EntryStorage = ECRecycler<ECEntry>;
+
+// The two lists threaded through the nodes (the chain, the children) as one
+// doubly linked list of head and tail through the members Prev and Next.
+template <ECEntry *ECEntry::*Prev, ECEntry *ECEntry::*Next>
+void Append(ECEntry *node, ECEntry *&head, ECEntry *&tail)
+{
+    node->*Prev = tail;
+    node->*Next = nullptr;
+    if (tail)
+        tail->*Next = node;
+    else
+        head = node;
+    tail = node;
+}
+
+template <ECEntry *ECEntry::*Prev, ECEntry *ECEntry::*Next>
+void Unlink(ECEntry *node, ECEntry *&head, ECEntry *&tail)
+{
+    if (node->*Prev)
+        node->*Prev->*Next = node->*Next;
+    else
+        head = node->*Next;
+    if (node->*Next)
+        node->*Next->*Prev = node->*Prev;
+    else
+        tail = node->*Prev;
+    node->*Prev = nullptr;
+    node->*Next = nullptr;
+}
+
+// The path of node into path (its storage reused).
+void PathOf(const ECEntry *node, std::wstring &path)
+{
+    if (node->Info->Flags & ECT_EVENT_ONLY) {
+        path.assign(kEventOnlyPath);
+        return;
+    }
+    // One string of the final length, filled from the node up to the root.
+    auto component = [](const ECEntry *n) {
+        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format.view() : n->Info->Name.view();
+    };
+    size_t length = 0;
+    for (const ECEntry *n = node; n; n = n->Parent)
+        length += component(n).size() + (n->Parent ? 1 : 0);
+    path.assign(length, L'/');
+    size_t end = length;
+    for (const ECEntry *n = node; n; n = n->Parent) {
+        const std::wstring_view c = component(n);
+        end -= c.size();
+        std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+        if (n->Parent)
+            --end; // the "/" already in place
+    }
+}
+
+// The path of node, lower-cased, into out (its storage reused).
+void LowerPathOf(const ECEntry *node, std::wstring &out)
+{
+    PathOf(node, out);
+    for (wchar_t &ch : out)
+        if (ch >= L'A' && ch <= L'Z')
+            ch = static_cast<wchar_t>(ch - L'A' + L'a');
+}
 
 } // namespace
 
 void ECChain::push_back(ECEntry *node)
 {
-    node->chainPrev_ = tail_;
-    node->chainNext_ = nullptr;
-    if (tail_)
-        tail_->chainNext_ = node;
-    else
-        head_ = node;
-    tail_ = node;
+    Append<&ECEntry::chainPrev_, &ECEntry::chainNext_>(node, head_, tail_);
     node->chainOrder_ = nextOrder_++;
     ++count_;
 }
 
-
 void ECChain::erase(ECEntry *node)
 {
-    if (node->chainPrev_)
-        node->chainPrev_->chainNext_ = node->chainNext_;
-    else
-        head_ = node->chainNext_;
-    if (node->chainNext_)
-        node->chainNext_->chainPrev_ = node->chainPrev_;
-    else
-        tail_ = node->chainPrev_;
-    node->chainPrev_ = nullptr;
-    node->chainNext_ = nullptr;
+    Unlink<&ECEntry::chainPrev_, &ECEntry::chainNext_>(node, head_, tail_);
     --count_;
     if (node->watched_) {
         watchers_.erase(std::find(watchers_.begin(), watchers_.end(), node));
@@ -99,12 +147,12 @@ ECEntry *ECChain::WatcherAfter(uint64_t order) const
 
 void *ECEntry::operator new(size_t size)
 {
-    return entryStorage.Take(size);
+    return EntryStorage::Take(size);
 }
 
 void ECEntry::operator delete(void *p, size_t size) noexcept
 {
-    entryStorage.Give(p, size);
+    EntryStorage::Give(p, size);
 }
 
 ECEntry::ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
@@ -164,10 +212,8 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
             chainRoot_->EncodeChain->erase(this);
             chainRoot_ = nullptr;
         }
-        if (parent && parent->Children) {
-            auto &kids = *parent->Children;
-            kids.erase(std::remove(kids.begin(), kids.end(), this), kids.end());
-        }
+        if (parent && (parent->firstChild_ == this || prevSibling_))
+            parent->RemChild(this);
         if (TreeItem)
             tree_->DeleteItem(TreeItem);
         TreeItem = nullptr;
@@ -180,13 +226,8 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
 ECEntry::~ECEntry() noexcept(false)
 {
     std::string failure;
-    if (Children) {
-        while (!Children->empty()) {
-            ECEntry *child = Children->front();
-            delete child; // removes itself from Children
-        }
-        Children.reset();
-    }
+    while (firstChild_)
+        delete firstChild_; // removes itself from the children
     if (chainRoot_) {
         chainRoot_->EncodeChain->erase(this);
         chainRoot_ = nullptr;
@@ -278,17 +319,27 @@ void ECEntry::PropagateChange()
 {
     ECEntry *root = TopNode();
     Chain &chain = *root->EncodeChain;
-    // Paths still to handle are work[next..]; handled ones stay in front.
-    std::vector<std::wstring> work{ECLower(GetPath())};
+    // Paths still to handle are work[next..]; handled ones stay in front
+    // and make the change log.
+    std::vector<std::wstring> work(1);
+    LowerPathOf(this, work[0]);
     size_t next = 0;
-    std::vector<std::wstring> changeLog;
+    std::wstring changed;
+    std::wstring path;
 
     auto sendChangeLog = [&]() {
-        if (!root->OnMessage || changeLog.size() <= 1)
+        if (!root->OnMessage)
+            return;
+        // Each handled path once, in the order first handled.
+        std::vector<const std::wstring *> logged;
+        for (size_t i = 0; i < next; ++i)
+            if (std::none_of(logged.begin(), logged.end(), [&](const std::wstring *p) { return *p == work[i]; }))
+                logged.push_back(&work[i]);
+        if (logged.size() <= 1)
             return;
         std::wstring text;
-        for (const auto &line : changeLog)
-            text += line + L"\r\n";
+        for (const std::wstring *line : logged)
+            text.append(L"Changed value: ").append(*line).append(L"\r\n");
         root->OnMessage(EC_MSG_CHANGE_LOG, text);
     };
 
@@ -302,10 +353,7 @@ void ECEntry::PropagateChange()
                                     L"Probable cause is looped dependency.");
                 break;
             }
-            const std::wstring changed = work[next++];
-            std::wstring line = L"Changed value: " + changed;
-            if (std::find(changeLog.begin(), changeLog.end(), line) == changeLog.end())
-                changeLog.push_back(line);
+            changed.assign(work[next++]);
 
             // Only nodes with dependencies can react. A Rethink may delete
             // the children of the node it runs on and create new ones: the
@@ -319,10 +367,10 @@ void ECEntry::PropagateChange()
                         continue;
                     if (!Reevaluate(node, this))
                         continue;
-                    std::wstring path = ECLower(node->GetPath());
+                    LowerPathOf(node, path);
                     const auto pending = work.begin() + static_cast<std::ptrdiff_t>(next);
                     if (std::find(pending, work.end(), path) == work.end())
-                        work.push_back(std::move(path));
+                        work.push_back(path);
                 }
             }
         }
@@ -348,40 +396,32 @@ void ECEntry::ReevaluateAll()
 
 void ECEntry::DeleteChilds()
 {
-    if (Children) {
-        while (!Children->empty()) {
-            ECEntry *child = Children->front();
-            if (child->Info->Flags & ECT_RETHINK_ON_DEPEND)
-                throw ECException("DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node "
-                                  "subject for deletion on codec tree change");
-            delete child;
-        }
+    while (ECEntry *child = firstChild_) {
+        if (child->Info->Flags & ECT_RETHINK_ON_DEPEND)
+            throw ECException("DeleteChilds() failed: ECT_RETHINK_ON_DEPEND set for a node "
+                              "subject for deletion on codec tree change");
+        delete child;
     }
-    Children.reset();
 }
 
 void ECEntry::AddChild(ECEntry *child)
 {
     if (Info->Flags & ECT_EVENT_ONLY)
         throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
-    if (!Children) {
-        try {
-            Children = std::make_unique<std::vector<ECEntry *>>();
-        } catch (const std::bad_alloc &) {
-            throw ECException("AddChild(): Failed to create listing object");
-        }
-    }
-    Children->push_back(child);
+    Append<&ECEntry::prevSibling_, &ECEntry::nextSibling_>(child, firstChild_, lastChild_);
+    ++childCount_;
 }
 
 void ECEntry::RemChild(ECEntry *child)
 {
-    if (!Children)
+    if (!firstChild_)
         throw ECException("RemChild() called on object having no childred");
-    auto it = std::find(Children->begin(), Children->end(), child);
-    if (it == Children->end())
+    const bool linked = child && (child == firstChild_ || (child->prevSibling_ && child->Parent == this));
+    if (!linked)
         throw ECException("RemChild() failed: Child does not exist");
-    Children->erase(it);
+    Unlink<&ECEntry::prevSibling_, &ECEntry::nextSibling_>(child, firstChild_, lastChild_);
+    --childCount_;
+    cursor_ = nullptr;
 }
 
 void ECEntry::RemEncodeChain(ECEntry *node)
@@ -395,9 +435,26 @@ void ECEntry::RemEncodeChain(ECEntry *node)
 
 ECEntry *ECEntry::GetChild(int i) const
 {
-    if (!Children || i < 0 || i >= static_cast<int>(Children->size()))
+    if (i < 0 || i >= childCount_)
         return nullptr;
-    return (*Children)[static_cast<size_t>(i)];
+    // Start from whichever of first, last and the last found is nearest.
+    ECEntry *node = firstChild_;
+    int at = 0;
+    if (cursor_ && std::abs(i - cursorIndex_) < i) {
+        node = cursor_;
+        at = cursorIndex_;
+    }
+    if (childCount_ - 1 - i < std::abs(i - at)) {
+        node = lastChild_;
+        at = childCount_ - 1;
+    }
+    for (; at < i; ++at)
+        node = node->nextSibling_;
+    for (; at > i; --at)
+        node = node->prevSibling_;
+    cursor_ = node;
+    cursorIndex_ = i;
+    return node;
 }
 
 ECEntry *ECEntry::TopNode() const
@@ -410,24 +467,8 @@ ECEntry *ECEntry::TopNode() const
 
 std::wstring ECEntry::GetPath() const
 {
-    if (Info->Flags & ECT_EVENT_ONLY)
-        return kEventOnlyPath;
-    // One string of the final length, filled from the node up to the root.
-    auto component = [](const ECEntry *n) -> const std::wstring & {
-        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format : n->Info->Name;
-    };
-    size_t length = 0;
-    for (const ECEntry *n = this; n; n = n->Parent)
-        length += component(n).size() + (n->Parent ? 1 : 0);
-    std::wstring path(length, L'/');
-    size_t end = length;
-    for (const ECEntry *n = this; n; n = n->Parent) {
-        const std::wstring &c = component(n);
-        end -= c.size();
-        std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
-        if (n->Parent)
-            --end; // the "/" already in place
-    }
+    std::wstring path;
+    PathOf(this, path);
     return path;
 }
 
@@ -437,9 +478,12 @@ ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
     if (!root->EncodeChain)
         return nullptr;
     const std::wstring lowered = ECLower(pattern);
-    for (ECEntry *node : *root->EncodeChain)
-        if (WildcardMatch(lowered, ECLower(node->GetPath()), false))
+    std::wstring path;
+    for (ECEntry *node : *root->EncodeChain) {
+        LowerPathOf(node, path);
+        if (WildcardMatch(lowered, path, false))
             return node;
+    }
     return nullptr;
 }
 
@@ -487,44 +531,57 @@ std::wstring ECEntry::FormatInt()
 {
     ECVariant v = GetValue();
     if (Info->Flags & 0x8) {
-        std::wstring conv = OneConversion(Info->Format, L"diouxXc") ? Info->Format : L"%x";
-        std::wstring fmt = L"%ls0x" + conv + L"%ls";
+        const std::wstring_view format = Info->Format.view();
+        const bool usable = OneConversion(format, L"diouxXc");
+        std::wstring fmt = L"%ls0x";
+        fmt.append(usable ? format : std::wstring_view(L"%x")).append(L"%ls");
         return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
     }
-    return Info->Prefix + v.Text + Info->Suffix;
+    return Shown(v.Text);
 }
 
 std::wstring ECEntry::FormatReal()
 {
     ECVariant v = GetValue();
-    std::wstring conv = OneConversion(Info->Format, L"eEfFgGaA") ? Info->Format : L"%g";
-    std::wstring fmt = L"%ls" + conv + L"%ls";
+    const std::wstring_view format = Info->Format.view();
+    const bool usable = OneConversion(format, L"eEfFgGaA");
+    std::wstring fmt = L"%ls";
+    fmt.append(usable ? format : std::wstring_view(L"%g")).append(L"%ls");
     return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
 }
 
 std::wstring ECEntry::FormatBit()
 {
     ECVariant v = GetValue();
-    return Info->Prefix + (v.Int == 1 ? Info->TrueText : Info->FalseText) + Info->Suffix;
+    return Shown((v.Int == 1 ? Info->TrueText : Info->FalseText).view());
 }
 
 std::wstring ECEntry::FormatChoice()
 {
     ECVariant v = GetValue();
     if (!v.Text.empty())
-        return Info->Prefix + v.Text + Info->Suffix;
+        return Shown(v.Text);
     int kind = GetKind();
     if (kind != ECT_LIST && kind != ECT_LIST_TEXT)
-        return Info->Prefix + Info->Suffix;
+        return Shown({});
     try {
-        std::vector<std::wstring> lines = ECSplitLines(Info->Format);
-        uint32_t index = static_cast<uint32_t>(v.Int);
-        if (index >= lines.size())
+        std::wstring_view line;
+        if (!ECLineAt(Info->Format.view(), static_cast<uint32_t>(v.Int), &line))
             return L"Index reference out of range";
-        return Info->Prefix + lines[index] + Info->Suffix;
+        return Shown(line);
     } catch (const std::bad_alloc &) {
         return L"Failed to retrieve data";
     }
+}
+
+std::wstring ECEntry::Shown(std::wstring_view value) const
+{
+    const std::wstring_view prefix = Info->Prefix.view();
+    const std::wstring_view suffix = Info->Suffix.view();
+    std::wstring out;
+    out.reserve(prefix.size() + value.size() + suffix.size());
+    out.append(prefix).append(value).append(suffix);
+    return out;
 }
 
 std::wstring ECEntry::FormatByKind()
@@ -567,7 +624,7 @@ std::wstring ECEntry::GetSummary()
         } else {
             // The value first: a getter may rename its node.
             const std::wstring shown = child->FormatByKind();
-            out += child->GetName();
+            out += child->Info->Name.view();
             out += L'=';
             out += shown;
             out += L'\n';
@@ -584,7 +641,7 @@ std::wstring ECEntry::GetSummary()
         const std::wstring shown = kind == ECT_GROUP ? std::wstring() : child->FormatByKind();
         if (handledOne)
             out += L" = \n";
-        out += child->GetName();
+        out += child->Info->Name.view();
         if (kind == ECT_GROUP) {
             out += L"= \n = \n";
         } else {

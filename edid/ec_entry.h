@@ -1,8 +1,9 @@
 // A node of the EDID field tree.
 //
 // Every node holds an EntryInfo (owned) and hands its Param and Data to the
-// getter and setter. Nodes own their children; the root also keeps the
-// EncodeChain, every node of the tree in creation order, which the
+// getter and setter. Nodes own their children, linked through the nodes
+// themselves so that adding one costs no allocation; the root also keeps
+// the EncodeChain, every node of the tree in creation order, which the
 // dependency engine walks.
 //
 // Paths: the root's path is its component (":" for a collection), every
@@ -137,8 +138,9 @@ public:
     void RemChild(ECEntry *child);
     // Removes node from this tree's EncodeChain.
     void RemEncodeChain(ECEntry *node);
+    // Index i of the children; walking them in order costs a step each.
     ECEntry *GetChild(int i) const;
-    int ChildCount() const { return Children ? static_cast<int>(Children->size()) : 0; }
+    int ChildCount() const { return childCount_; }
     bool HasChildren() const { return ChildCount() > 0; }
 
     std::wstring GetPath() const;
@@ -149,9 +151,9 @@ public:
 
     int GetFlags() const { return Info->Flags; }
     int GetKind() const { return Info->Flags & ECT_KIND_MASK; }
-    const std::wstring &GetName() const { return Info->Name; }
-    const std::wstring &GetHint() const { return Info->Hint; }
-    const std::wstring &GetFormat() const { return Info->Format; }
+    const std::wstring &GetName() const { return Info->Name.str(); }
+    const std::wstring &GetHint() const { return Info->Hint.str(); }
+    const std::wstring &GetFormat() const { return Info->Format.str(); }
 
     // Shown texts of the value; each reads the value first.
     std::wstring FormatInt();
@@ -175,7 +177,6 @@ public:
 
     ECTreeItem TreeItem = nullptr;
     std::unique_ptr<Chain> EncodeChain;               // root only
-    std::unique_ptr<std::vector<ECEntry *>> Children; // owned nodes; null until the first
     EntryInfo *Info = nullptr;                         // owned
     ECEntry *Parent = nullptr;
     std::unique_ptr<std::vector<std::wstring>> Dependencies;
@@ -188,10 +189,21 @@ public:
 private:
     friend class ECChain;
 
+    // Prefix + value + Suffix.
+    std::wstring Shown(std::wstring_view value) const;
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
                ECRethinkFn rethink);
 
     ECTreeView *tree_ = nullptr;
+    // Children, owned, in order; siblings linked both ways.
+    ECEntry *firstChild_ = nullptr;
+    ECEntry *lastChild_ = nullptr;
+    ECEntry *prevSibling_ = nullptr;
+    ECEntry *nextSibling_ = nullptr;
+    int childCount_ = 0;
+    // The child GetChild found last, so a walk by index stays linear.
+    mutable ECEntry *cursor_ = nullptr;
+    mutable int cursorIndex_ = 0;
     ECEntry *chainRoot_ = nullptr; // the root whose chain holds this node
     ECEntry *chainPrev_ = nullptr;
     ECEntry *chainNext_ = nullptr;

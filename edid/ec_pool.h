@@ -3,49 +3,45 @@
 // A base block alone has some hundred and fifty of each, and an editor
 // rebuilds sub-trees on every edit: taking them from a free list of blocks
 // of one size costs no heap call once the list has seen the largest tree.
+// Each thread keeps its own list, so taking and giving back need no lock;
+// a block given back on another thread than it came from simply joins that
+// thread's list. A thread's list goes back to the heap when the thread ends.
 // Blocks of another size (derived classes) go to the heap as usual.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <new>
 
+template <class T>
 class ECRecycler {
 public:
-    // size: of the objects recycled, at least a pointer.
-    constexpr explicit ECRecycler(size_t size) : size_(size) {}
-
-    void *Take(size_t size)
+    static void *Take(size_t size)
     {
-        if (size != size_)
-            return ::operator new(size);
-        Lock();
-        Free *block = head_;
-        if (block) {
-            head_ = block->next;
-            --count_;
+        Shelf &shelf = shelf_;
+        if (size == sizeof(T) && shelf.head) {
+            Free *block = shelf.head;
+            shelf.head = block->next;
+            --shelf.count;
+            return block;
         }
-        Unlock();
-        return block ? static_cast<void *>(block) : ::operator new(size_);
+        return ::operator new(size);
     }
 
-    void Give(void *p, size_t size) noexcept
+    static void Give(void *p, size_t size) noexcept
     {
         if (!p)
             return;
-        if (size != size_) {
-            ::operator delete(p);
+        Shelf &shelf = shelf_;
+        if (size == sizeof(T) && shelf.count < kMaxKept) {
+            if (!shelf.armed) {
+                reaper_.Arm();
+                shelf.armed = true;
+            }
+            shelf.head = new (p) Free{shelf.head};
+            ++shelf.count;
             return;
         }
-        Lock();
-        const bool keep = count_ < kMaxKept;
-        if (keep) {
-            head_ = new (p) Free{head_};
-            ++count_;
-        }
-        Unlock();
-        if (!keep)
-            ::operator delete(p);
+        ::operator delete(p);
     }
 
 private:
@@ -55,15 +51,28 @@ private:
     // Enough for the largest collection (256 blocks) of the largest codecs.
     static constexpr size_t kMaxKept = 1 << 17;
 
-    void Lock() noexcept
-    {
-        while (lock_.test_and_set(std::memory_order_acquire)) {
+    // Plain data, so reaching it costs no check of its own.
+    struct Shelf {
+        Free *head;
+        size_t count;
+        bool armed; // the reaper will empty it when the thread ends
+    };
+    struct Reaper {
+        void Arm() {}
+        ~Reaper()
+        {
+            Shelf &shelf = shelf_;
+            while (shelf.head) {
+                Free *next = shelf.head->next;
+                ::operator delete(shelf.head);
+                shelf.head = next;
+            }
+            // Nodes deleted later in this thread's exit go straight to the heap.
+            shelf.count = kMaxKept;
         }
-    }
-    void Unlock() noexcept { lock_.clear(std::memory_order_release); }
+    };
+    static_assert(sizeof(T) >= sizeof(Free));
 
-    const size_t size_;
-    std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
-    Free *head_ = nullptr;
-    size_t count_ = 0;
+    static constinit inline thread_local Shelf shelf_{nullptr, 0, false};
+    static inline thread_local Reaper reaper_;
 };

@@ -103,9 +103,7 @@ ECVariant ECStandardTimingFields::GetYResolution(int, uint8_t *data, EntryInfo *
 
 ECVariant ECStandardTimingFields::GetAspect(int, uint8_t *data, EntryInfo *info)
 {
-    const auto lines = ECSplitLines(info->Format);
-    const auto code = static_cast<size_t>(Read(kAspectCode, data));
-    return ECVariant::FromText(code < lines.size() ? lines[code] : std::wstring());
+    return ECVariant::FromText(ECLine(info->Format.view(), static_cast<size_t>(Read(kAspectCode, data))));
 }
 
 void ECStandardTimingFields::SetAspect(int, uint8_t *data, EntryInfo *, ECVariant value)

@@ -15,25 +15,70 @@ std::wstring ECLower(const std::wstring &text)
     return out;
 }
 
-std::vector<std::wstring> ECSplitLines(const std::wstring &text)
+namespace {
+
+// Calls visit(start, length) for each line of text until it returns false.
+template <class Visit>
+void ForEachLine(std::wstring_view text, Visit visit)
 {
-    std::vector<std::wstring> lines;
     size_t start = 0;
     size_t i = 0;
     while (i < text.size()) {
-        wchar_t ch = text[i];
-        if (ch == L'\r' || ch == L'\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (ch == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
-                ++i;
-            start = ++i;
-        } else {
+        const wchar_t ch = text[i];
+        if (ch != L'\r' && ch != L'\n') {
             ++i;
+            continue;
         }
+        if (!visit(start, i - start))
+            return;
+        if (ch == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+            ++i;
+        start = ++i;
     }
     if (start < text.size())
-        lines.push_back(text.substr(start));
+        visit(start, text.size() - start);
+}
+
+} // namespace
+
+std::vector<std::wstring> ECSplitLines(const std::wstring &text)
+{
+    std::vector<std::wstring> lines;
+    ForEachLine(text, [&](size_t start, size_t length) {
+        lines.push_back(text.substr(start, length));
+        return true;
+    });
     return lines;
+}
+
+bool ECLineAt(std::wstring_view text, size_t index, std::wstring_view *line)
+{
+    size_t at = 0;
+    bool found = false;
+    ForEachLine(text, [&](size_t start, size_t length) {
+        if (at++ != index)
+            return true;
+        *line = text.substr(start, length);
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+std::wstring ECLine(std::wstring_view text, size_t index)
+{
+    std::wstring_view line;
+    return ECLineAt(text, index, &line) ? std::wstring(line) : std::wstring();
+}
+
+size_t ECLineCount(std::wstring_view text)
+{
+    size_t count = 0;
+    ForEachLine(text, [&](size_t, size_t) {
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 namespace {

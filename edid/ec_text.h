@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ASCII-only lower-casing, as used for paths and patterns.
@@ -12,6 +13,13 @@ std::wstring ECLower(const std::wstring &text);
 // Splits text into lines at CR LF, CR or LF. A terminator at the very end
 // does not start an extra empty line.
 std::vector<std::wstring> ECSplitLines(const std::wstring &text);
+// Line index of text as ECSplitLines splits it, without splitting the rest;
+// false when text has no such line.
+bool ECLineAt(std::wstring_view text, size_t index, std::wstring_view *line);
+// Line index of text, empty when there is none.
+std::wstring ECLine(std::wstring_view text, size_t index);
+// The number of lines ECSplitLines makes of text.
+size_t ECLineCount(std::wstring_view text);
 
 // Leading decimal number of text ("12.5kg" -> 12.5); 0 when there is none.
 double ECLeadingReal(const std::wstring &text);

@@ -1,11 +1,12 @@
 #include "edid/ec_variant.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
 #include "edid/ec_pool.h"
 #include "edid/ec_text.h"
-#include "platform/c_format.h"
 
 bool GetCodecVersion(int *major, int *minor, int *build)
 {
@@ -71,7 +72,13 @@ int32_t TruncateToInt(double x)
 void ECVariant::SetReal(double x)
 {
     Int = TruncateToInt(x);
-    Text = kv::formatC(L"%g", x);
+    // What "%g" prints, in any locale, without the printf machinery.
+    char digits[32];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
+    wchar_t wide[32];
+    const size_t length = static_cast<size_t>(printed.ptr - digits);
+    std::copy(digits, printed.ptr, wide);
+    Text.assign(wide, length);
     Real = x;
 }
 
@@ -101,20 +108,20 @@ bool ECVariant::SameAs(const ECVariant &other) const
 }
 
 namespace {
-constinit ECRecycler infoStorage(sizeof(EntryInfo));
+using InfoStorage = ECRecycler<EntryInfo>;
 } // namespace
 
 void *EntryInfo::operator new(size_t size)
 {
-    return infoStorage.Take(size);
+    return InfoStorage::Take(size);
 }
 
 void EntryInfo::operator delete(void *p, size_t size) noexcept
 {
-    infoStorage.Give(p, size);
+    InfoStorage::Give(p, size);
 }
 
-EntryInfo *MakeEntryInfo(int flags, std::wstring name, std::wstring format, std::wstring hint,
+EntryInfo *MakeEntryInfo(int flags, ECLabel name, ECLabel format, ECLabel hint,
                          ECSetter setter, ECGetter getter)
 {
     auto *info = new EntryInfo;

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "edid/ec_label.h"
+
 // Value kinds, EntryInfo::Flags bits 0-3.
 inline constexpr int ECT_NONE = 0;       // no value (structure nodes)
 inline constexpr int ECT_INT = 1;        // decimal integer, typed in through ECCollection::ParseNumber
@@ -137,14 +139,14 @@ struct EntryInfo {
     ECSetter Setter;
     int32_t Flags = 0;
     ECVariant LastValue;
-    std::wstring Name;
-    std::wstring Hint;   // the editor titles its input "New Value (" + Hint + "):"
-    std::wstring Format; // printf format (int, hex, real kinds); choices, one per line (lists);
-                         // caption suffix (bits); path component (ECT_PATH_KEY)
-    std::wstring TrueText = L"Yes";
-    std::wstring FalseText = L"No";
-    std::wstring Prefix;
-    std::wstring Suffix;
+    ECLabel Name;
+    ECLabel Hint;   // the editor titles its input "New Value (" + Hint + "):"
+    ECLabel Format; // printf format (int, hex, real kinds); choices, one per line (lists);
+                    // caption suffix (bits); path component (ECT_PATH_KEY)
+    ECLabel TrueText = L"Yes";
+    ECLabel FalseText = L"No";
+    ECLabel Prefix;
+    ECLabel Suffix;
 
     int Kind() const { return Flags & ECT_KIND_MASK; }
 
@@ -156,6 +158,7 @@ struct EntryInfo {
 // A new descriptor. An empty format becomes "%g" for real kinds (flag bit
 // 0x2), else "%x" for hexadecimal kinds (bit 0x8), else stays empty.
 // Either closure may be empty: a node without getter becomes a group that
-// shows its children's summary, one without setter is read-only.
-EntryInfo *MakeEntryInfo(int flags, std::wstring name, std::wstring format, std::wstring hint,
+// shows its children's summary, one without setter is read-only. Literal
+// texts are borrowed, others copied (ec_label.h).
+EntryInfo *MakeEntryInfo(int flags, ECLabel name, ECLabel format, ECLabel hint,
                          ECSetter setter, ECGetter getter);

@@ -15,6 +15,10 @@ const wchar_t *const kEstablishedNames[16] = {
     L"800 x 600 @ 72Hz", L"800 x 600 @ 75Hz", L"832 x 624 @ 75Hz", L"1024 x 768 @ 87Hz (Interlaced)",
     L"1024 x 768 @ 60Hz", L"1024 x 768 @ 70Hz", L"1024 x 768 @ 75Hz", L"1280 x 1024 @ 75Hz"};
 
+// Bits 6 to 0 of the manufacturer's timings byte.
+const wchar_t *const kReservedTimingNames[7] = {L"RESERVED 0", L"RESERVED 1", L"RESERVED 2", L"RESERVED 3",
+                                                L"RESERVED 4", L"RESERVED 5", L"RESERVED 6"};
+
 const wchar_t *const kChromaticityNames[8] = {L"Red X",  L"Red Y",   L"Green X", L"Green Y",
                                               L"Blue X", L"Blue Y", L"White X", L"White Y"};
 
@@ -258,7 +262,7 @@ void VESA_EDID::BuildTimings(ECEntry *version)
     ECEntry *manufacturer = AddGroup(version, L"Manufacturer's Timings");
     AddBit(manufacturer, L"1152 x 870 @ 75Hz", L" Supported", bytes_ + 37, 7);
     for (int bit = 6; bit >= 0; --bit)
-        AddBit(manufacturer, kv::formatC(L"RESERVED %d", bit).c_str(), L" Supported", bytes_ + 37, bit);
+        AddBit(manufacturer, kReservedTimingNames[bit], L" Supported", bytes_ + 37, bit);
 
     ECEntry *standard = AddGroup(version, L"Standard Timings");
     for (int i = 0; i < 8; ++i)

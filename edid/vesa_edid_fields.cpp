@@ -15,8 +15,7 @@ ECVariant Int(int n) { return ECVariant::FromInt(n); }
 
 std::wstring Line(const wchar_t *choices, size_t index)
 {
-    const auto lines = ECSplitLines(choices);
-    return index < lines.size() ? lines[index] : std::wstring();
+    return ECLine(choices, index);
 }
 
 const wchar_t kColorTypes[] = L"Monochrome\r\nRGB Color display\r\nNon-RGB color display\r\nColor type unspecified";

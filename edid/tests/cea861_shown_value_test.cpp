@@ -34,6 +34,18 @@ const char *LossyReason(ECEntry *node)
     return nullptr;
 }
 
+// Fields whose shown value, set, stands for more than the bytes hold;
+// judged on the text shown before the set.
+const char *CompletingReason(ECEntry *node, const std::wstring &shown)
+{
+    const std::wstring &name = node->GetName();
+    if (name == L"Extension fields" && shown.rfind(L"[Partial]", 0) == 0)
+        return "HDMI extension fields of a partial block (L 6 or 7), set on, are completed up to byte 8";
+    if (name.find(L"Latency") != std::wstring::npos && shown == L"0 (Undefined)")
+        return "an undefined latency (byte 0) shows 0, and 0 ms is stored as byte 1";
+    return nullptr;
+}
+
 struct File {
     std::vector<std::vector<uint8_t>> blocks;
     std::unique_ptr<Collection> c;
@@ -75,6 +87,7 @@ TEST(Cea861ShownValue, SettingTheShownValueChangesNothing)
                 }
                 const std::vector<uint8_t> before = f.c->Bytes(block);
                 const std::wstring shown = node->FormatByKind();
+                const char *completing = CompletingReason(node, shown);
                 SetShownValue(node);
                 ++set;
                 if (f.c->Bytes(block) == before)
@@ -83,6 +96,8 @@ TEST(Cea861ShownValue, SettingTheShownValueChangesNothing)
                 const char *reason = node ? LossyReason(node) : nullptr;
                 if (reason && node->FormatByKind() == shown)
                     explained.Add(reason);
+                else if (completing)
+                    explained.Add(completing);
                 else
                     problems.push_back(path.substr(path.find("edid-corpus/") + 12) + ": " + kv::wideToCp1252(p));
                 f.Load();

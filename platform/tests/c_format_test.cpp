@@ -2,7 +2,9 @@
 
 #include <locale.h>
 
+#include <climits>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "platform/c_format.h"
@@ -39,6 +41,38 @@ TEST(CFormat, DecimalPointUnderAGermanLocale)
     EXPECT_EQ(wide, L"2.25 kg");
     EXPECT_EQ(parsed, 1.5);
     EXPECT_EQ(after, german); // the caller's locale is given back
+}
+
+std::wstring LibraryPrint(const wchar_t *format, ...)
+{
+    wchar_t buffer[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vswprintf(buffer, 512, format, args);
+    va_end(args);
+    return n < 0 ? L"<error>" : std::wstring(buffer, static_cast<size_t>(n));
+}
+
+// Integer-only formats take a shorter way than the others: they must still
+// print exactly what the C library prints.
+TEST(CFormat, IntegerFormatsPrintAsTheLibraryDoes)
+{
+    const wchar_t *const formats[] = {
+        L"%d", L"%i", L"%u", L"%x", L"%X", L"%5d", L"%-5d|", L"%05d", L"%+d", L"% d", L"%.3d", L"%8.3d",
+        L"%08.3d", L"%-08d|", L"%#x", L"%#X", L"%#08x", L"%.0d", L"%.0x", L"%.2Xh", L"%hd", L"%hhd", L"%hu",
+        L"%hhx", L"%+05d", L"%- 6d|", L"Block %d [VESA EDID]", L"%d%%", L"100%% %x"};
+    const int values[] = {0, 1, -1, 7, 42, -42, 255, 1000, 65535, 70000, -70000, INT_MAX, INT_MIN};
+    for (const wchar_t *format : formats)
+        for (int value : values)
+            EXPECT_EQ(kv::formatC(format, value), LibraryPrint(format, value))
+                << kv::formatC("%ls with %d", format, value);
+
+    const long wide = -1234567890123L;
+    EXPECT_EQ(kv::formatC(L"%ld|%lx|%llu", wide, wide, 18446744073709551615ull),
+              LibraryPrint(L"%ld|%lx|%llu", wide, wide, 18446744073709551615ull));
+    EXPECT_EQ(kv::formatC(L"V%d.%d and %.2X-%.2X", 1, 4, 0x36, 0x47), L"V1.4 and 36-47");
+    // Formats the shorter way does not take still print in full.
+    EXPECT_EQ(kv::formatC(L"%*d|%c|%ls|%g", 4, 7, 'Y', L"kg", 0.5), L"   7|Y|kg|0.5");
 }
 
 } // namespace
