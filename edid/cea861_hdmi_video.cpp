@@ -1,7 +1,651 @@
 // The HDMI video part of the HDMI vendor-specific data block: behind the
-// latency bytes, the HDMI video byte, its VIC list and its 3D part.
+// latency bytes, the HDMI video byte V, the byte with HDMI_VIC_LEN and
+// HDMI_3D_LEN, the HDMI VICs and the 3D part (3D_Structure_ALL, 3D_MASK,
+// the entry list).
+//
+// Every node below "HDMI Video present" has the block as its Data and
+// finds its byte again on every read and write, because a resize in
+// another part moves it without rebuilding the node. A byte that cannot be
+// found, or that lies beyond L, gives the node's failure text. Every size
+// change goes through ResizeHdmiPart, which refuses to move anything in a
+// block whose declared parts run past L.
 #include "edid/cea861.h"
 
-void CEA861::SetHdmiVideoPresent(int, uint8_t *, EntryInfo *, ECVariant) {}
+#include "edid/cea861_hdmi_layout.h"
+#include "platform/c_format.h"
 
-void CEA861::BuildHdmiVideo(ECEntry *) {}
+namespace {
+
+// HDMI 1.4b's HDMI VICs 1-4, in the style of the CEA video format names.
+const wchar_t kHdmiVicNames[] = L"3840x2160p 29.97Hz/30Hz 16:9\r\n3840x2160p 25Hz 16:9\r\n"
+                                L"3840x2160p 23.98Hz/24Hz 16:9\r\n4096x2160p 24Hz 256:135";
+constexpr int kHdmiVicCount = 4;
+
+const wchar_t kMultiChoices[] = L"No fields\r\n3D_Structure_ALL_15...0 present\r\n"
+                                L"3D_Structure_ALL_15...0 and 3D_MASK_15...0 present";
+const wchar_t kImageSizes[] = L"No additional Info\r\nCorrect aspect, size not guaranteed\r\n"
+                              L"Correct size rounded to nearest 1cm\r\n"
+                              L"Correct size divided by 5 cm, rounded to nearest 5cm";
+const wchar_t kStructures[] = L"Frame Packing\r\nTop-and-Bottom\r\nSide-by-Side (Half)";
+// 3D_Structure codes of the structure choices.
+constexpr int kStructureCodes[3] = {0, 6, 8};
+
+constexpr char kInvalidEncoding[] = "Invalid encoding - Please re-build HDMI VSDB from scratch";
+
+// Fields of the shared bit-field table. Of byte 8:
+const ECBitField kVideoPresent = {{{8, 5, 1, 0}}};
+// of the HDMI video byte V (Data = block + V):
+const ECBitField k3dPresent = {{{0, 7, 1, 0}}};
+const ECBitField k3dMulti = {{{0, 5, 2, 0}}};
+const ECBitField kImageSize = {{{0, 3, 2, 0}}};
+constexpr int kVideoReserved = 0x07;
+// of V + 1:
+const ECBitField kVicLength = {{{1, 5, 3, 0}}};
+const ECBitField k3dLength = {{{1, 0, 5, 0}}};
+// of a 3D entry (Data = its first byte) and its detail byte:
+const ECBitField k2dVicOrder = {{{0, 4, 4, 0}}};
+const ECBitField kStructure = {{{0, 0, 4, 0}}};
+const ECBitField kDetail = {{{1, 4, 4, 0}}};
+constexpr int kDetailReserved = 0x0F;
+
+// 3D_Structure_ALL bits from S (bits 15-8 at S, 7-0 at S + 1).
+struct AllFormat {
+    const wchar_t *name;
+    ECBitField bit;
+};
+const AllFormat kAllFormats[] = {
+    {L"Frame Packing 3D format", {{{1, 0, 1, 0}}}},
+    {L"Top and Bottom 3D format", {{{1, 6, 1, 0}}}},
+    {L"Side-by-Side (half) 3D format", {{{0, 0, 1, 0}}}},
+};
+// What the three formats leave reserved, of S and S + 1.
+constexpr uint8_t kAllReserved[2] = {0xFE, 0xBE};
+
+// Bit k of 3D_MASK: bits 15-8 at S + 2, 7-0 at S + 3.
+ECBitField MaskBit(int k)
+{
+    return {{{k < 8 ? 3 : 2, k % 8, 1, 0}}};
+}
+
+int Length(const uint8_t *block)
+{
+    return HdmiBlockLength(block);
+}
+
+// V, when it and V + 1 lie within the block.
+int VideoByte(const uint8_t *block)
+{
+    const int v = FindHdmiVideoByte(block);
+    return v != HdmiNotFound && v + 1 <= Length(block) ? v : HdmiNotFound;
+}
+
+// Bytes of 3D_Structure_ALL and 3D_MASK in front of the entry list for a
+// 3D_Multi_present code; none for the reserved code 11.
+int AllAndMaskSize(int code)
+{
+    return code == 3 ? HdmiNotFound : 2 * code;
+}
+
+// S, when size bytes from it lie within the block.
+int AllBytes(const uint8_t *block, int size)
+{
+    if (VideoByte(block) == HdmiNotFound)
+        return HdmiNotFound;
+    const int s = Find3dAllBytes(block);
+    return s != HdmiNotFound && s + size - 1 <= Length(block) ? s : HdmiNotFound;
+}
+
+// Entry j, when its first byte lies within the block.
+int Entry(const uint8_t *block, int j)
+{
+    return VideoByte(block) == HdmiNotFound ? HdmiNotFound : Find3dEntry(block, j);
+}
+
+// Entry j's detail byte, when the entry has one within the block.
+int DetailByte(const uint8_t *block, int j)
+{
+    const int e = Entry(block, j);
+    return e != HdmiNotFound && (block[e] & 0x08) && e + 1 <= Length(block) ? e + 1 : HdmiNotFound;
+}
+
+// The end of the HDMI video part as its count bits declare it (one past
+// its last byte).
+int VideoPartEnd(const uint8_t *block)
+{
+    return FindHdmiVideoByte(block) + HdmiVideoPartSize(block);
+}
+
+// A resize inside the HDMI video part moves the bytes behind it; when the
+// part claims bytes beyond L there is no sound place to move them to.
+bool VideoPartFits(const uint8_t *block)
+{
+    return VideoByte(block) != HdmiNotFound && VideoPartEnd(block) <= Length(block) + 1;
+}
+
+ECVariant Choice(int index)
+{
+    return ECVariant::FromChoice(index);
+}
+
+} // namespace
+
+void CEA861::SetHdmiVideoPresent(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    uint8_t *block = data - 8;
+    const bool present = ECReadField(kVideoPresent, block) != 0;
+    const int v = FindHdmiVideoByte(block);
+    if (v == HdmiNotFound || value.Int < 0 || value.Int > 1 || (value.Int == 1) == present)
+        return;
+    HdmiPartResize r;
+    r.Start = v;
+    r.OldSize = present ? HdmiVideoPartSize(block) : 0;
+    r.NewSize = present ? 0 : 2;
+    r.StoreCount = [present](uint8_t *b) { ECWriteField(kVideoPresent, b, present ? 0 : 1); };
+    ResizeHdmiPart(*this, block, r);
+}
+
+void CEA861::BuildHdmiVideo(ECEntry *node)
+{
+    node->DeleteChilds();
+    Encode();
+    uint8_t *block = node->Data - 8;
+    if (VideoByte(block) == HdmiNotFound)
+        return;
+
+    // A bit or a two-bit code of V, with its failure texts.
+    struct VideoField {
+        const ECBitField *bits;
+        const char *readError;
+        const char *writeError;
+    };
+    static const VideoField k3dPresentField = {&k3dPresent, "Error reading 3D_present bit",
+                                               "Error writing 3D_present bit"};
+    static const VideoField kImageSizeField = {&kImageSize, "Error reading Image_size field",
+                                               "Error writing Image_size field"};
+
+    Add(node,
+        MakeEntryInfo(
+            ECT_BIT, L"3D_present", L" present", L"",
+            [this](int, uint8_t *b, EntryInfo *, ECVariant value) {
+                const int v = VideoByte(b);
+                if (v == HdmiNotFound) {
+                    Message(k3dPresentField.writeError, EC_MSG_ERROR);
+                    return;
+                }
+                ECWriteField(k3dPresent, b + v, value.Int ? 1 : 0);
+                Encode();
+            },
+            [this](int, uint8_t *b, EntryInfo *) {
+                const int v = VideoByte(b);
+                if (v == HdmiNotFound) {
+                    Message(k3dPresentField.readError, EC_MSG_ERROR);
+                    Scratch.SetBool(false);
+                } else {
+                    Scratch.SetBool(ECReadField(k3dPresent, b + v) != 0);
+                }
+                return Scratch;
+            }),
+        block);
+
+    ECEntry *multi = Add(node,
+                         MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"3D_Multi_preset", kMultiChoices, L"",
+                                       ECBindSetter<&CEA861::Set3dMulti>(this),
+                                       [this](int, uint8_t *b, EntryInfo *) {
+                                           const int v = VideoByte(b);
+                                           if (v == HdmiNotFound) {
+                                               Message("Error reading 3D_Multi_present field", EC_MSG_ERROR);
+                                               return ECVariant::FromText(L"");
+                                           }
+                                           const int code = static_cast<int>(ECReadField(k3dMulti, b + v));
+                                           return code == 3 ? ECVariant::FromText(L"Reserved for future use")
+                                                            : Choice(code);
+                                       }),
+                         block, 0, ECBindRethink<&CEA861::Build3dAll>(this));
+    Build3dAll(multi);
+
+    Add(node,
+        MakeEntryInfo(
+            ECT_LIST, L"Image_size", kImageSizes, L"",
+            [this](int, uint8_t *b, EntryInfo *, ECVariant value) {
+                if (value.Int < 0 || value.Int > 3)
+                    return; // nothing chosen
+                const int v = VideoByte(b);
+                if (v == HdmiNotFound) {
+                    Message(kImageSizeField.writeError, EC_MSG_ERROR);
+                    return;
+                }
+                ECWriteField(kImageSize, b + v, static_cast<uint32_t>(value.Int));
+                Encode();
+            },
+            [this](int, uint8_t *b, EntryInfo *) {
+                const int v = VideoByte(b);
+                if (v == HdmiNotFound) {
+                    Message(kImageSizeField.readError, EC_MSG_ERROR);
+                    return ECVariant::FromText(L"");
+                }
+                return Choice(static_cast<int>(ECReadField(kImageSize, b + v)));
+            }),
+        block);
+
+    ECEntry *vicLength = Add(node,
+                             MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET, L"HDMI_VIC_LEN", L"", L"0-7",
+                                           ECBindSetter<&CEA861::SetHdmiVicLength>(this),
+                                           [this](int, uint8_t *b, EntryInfo *) {
+                                               const int v = VideoByte(b);
+                                               if (v == HdmiNotFound)
+                                                   Message("Error reading HDMI_VIC_LEN field", EC_MSG_ERROR);
+                                               Scratch.SetInt(v == HdmiNotFound
+                                                                  ? 0
+                                                                  : static_cast<int>(ECReadField(kVicLength, b + v)));
+                                               return Scratch;
+                                           }),
+                             block, 0, ECBindRethink<&CEA861::BuildHdmiVicList>(this));
+    BuildHdmiVicList(vicLength);
+
+    ECEntry *entries = Add(node,
+                           MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET, L"Additional 3D format info", L"",
+                                         L"0-31 Entries", ECBindSetter<&CEA861::Set3dListLength>(this),
+                                         [this](int, uint8_t *b, EntryInfo *) {
+                                             const int v = VideoByte(b);
+                                             const int inFront = v == HdmiNotFound
+                                                                     ? HdmiNotFound
+                                                                     : AllAndMaskSize(static_cast<int>(
+                                                                           ECReadField(k3dMulti, b + v)));
+                                             if (inFront == HdmiNotFound) {
+                                                 Message("Error reading Additional 3D format info length field",
+                                                         EC_MSG_ERROR);
+                                                 Scratch.SetInt(0);
+                                             } else {
+                                                 Scratch.SetInt(static_cast<int>(ECReadField(k3dLength, b + v)) -
+                                                                inFront);
+                                             }
+                                             return Scratch;
+                                         }),
+                           block, 0, ECBindRethink<&CEA861::Build3dEntryList>(this));
+    Build3dEntryList(entries);
+
+    Add(node,
+        MakeEntryInfo(
+            ECT_ACTION, L"Reserved bits, (HDMI_video_present)", L"", L"",
+            [this](int, uint8_t *b, EntryInfo *, ECVariant) {
+                const int v = VideoByte(b);
+                if (v == HdmiNotFound) {
+                    Message("Error writing Reserved bits field", EC_MSG_ERROR);
+                    return;
+                }
+                b[v] = static_cast<uint8_t>(b[v] & ~kVideoReserved);
+                Encode();
+            },
+            [this](int, uint8_t *b, EntryInfo *) {
+                const int v = VideoByte(b);
+                if (v == HdmiNotFound) {
+                    Message("Error reading Reserved bits field", EC_MSG_ERROR);
+                    Scratch.SetInt(0);
+                    return Scratch;
+                }
+                return ECVariant::FromText((b[v] & kVideoReserved) ? L"Bad" : L"Good");
+            }),
+        block);
+}
+
+void CEA861::Set3dMulti(int, uint8_t *block, EntryInfo *, ECVariant value)
+{
+    if (value.Int < 0 || value.Int > 2)
+        return; // nothing chosen
+    const int v = VideoByte(block);
+    if (v == HdmiNotFound) {
+        Message("Error writing 3D_Multi_present field", EC_MSG_ERROR);
+        return;
+    }
+    const int present = AllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    const int wanted = AllAndMaskSize(value.Int);
+    if (wanted == present) {
+        Encode();
+        return;
+    }
+    const int length3d = static_cast<int>(ECReadField(k3dLength, block + v));
+    // A reserved code has no size to take off; a 3D part shorter than its
+    // ALL and MASK bytes has none to keep.
+    if (present == HdmiNotFound || length3d < present || !VideoPartFits(block)) {
+        Message(kInvalidEncoding, EC_MSG_ERROR);
+        return;
+    }
+    HdmiPartResize r;
+    r.Start = Find3dAllBytes(block);
+    r.OldSize = present;
+    r.NewSize = wanted;
+    r.StoreCount = [v, length3d, present, wanted, index = value.Int](uint8_t *b) {
+        ECWriteField(k3dLength, b + v, static_cast<uint32_t>(length3d + wanted - present));
+        ECWriteField(k3dMulti, b + v, static_cast<uint32_t>(index));
+    };
+    if (ResizeHdmiPart(*this, block, r))
+        Encode();
+}
+
+void CEA861::Build3dAll(ECEntry *node)
+{
+    node->DeleteChilds();
+    Encode();
+    uint8_t *block = node->Data;
+    const int v = VideoByte(block);
+    if (v == HdmiNotFound)
+        return;
+    const int code = static_cast<int>(ECReadField(k3dMulti, block + v));
+    // Only the bytes that lie within the block get nodes.
+    if (code == 0 || code == 3 || AllBytes(block, 2) == HdmiNotFound)
+        return;
+    if (code == 2 && AllBytes(block, 4) != HdmiNotFound)
+        for (int k = 0; k < 16; ++k)
+            Add(node,
+                MakeEntryInfo(
+                    ECT_BIT, kv::formatC(L"3D Mask bit, VIC Index %d", k), L" 3D enabled", L"",
+                    [this](int bit, uint8_t *b, EntryInfo *, ECVariant value) {
+                        const int s = AllBytes(b, 4);
+                        if (s == HdmiNotFound) {
+                            Message("Error writing 3D mask bit", EC_MSG_ERROR);
+                            return;
+                        }
+                        ECWriteField(MaskBit(bit), b + s, value.Int ? 1 : 0);
+                        Encode();
+                    },
+                    [this](int bit, uint8_t *b, EntryInfo *) {
+                        const int s = AllBytes(b, 4);
+                        if (s == HdmiNotFound)
+                            Message("Error reading 3D mask bit", EC_MSG_ERROR);
+                        Scratch.SetBool(s != HdmiNotFound && ECReadField(MaskBit(bit), b + s) != 0);
+                        return Scratch;
+                    }),
+                block, k);
+    for (const AllFormat &format : kAllFormats) {
+        const ECBitField *bit = &format.bit;
+        Add(node,
+            MakeEntryInfo(
+                ECT_BIT, format.name, L" supported", L"",
+                [this, bit](int, uint8_t *b, EntryInfo *, ECVariant value) {
+                    const int s = AllBytes(b, 2);
+                    if (s == HdmiNotFound) {
+                        Message("Error writing 3D structure bit", EC_MSG_ERROR);
+                        return;
+                    }
+                    ECWriteField(*bit, b + s, value.Int ? 1 : 0);
+                    Encode();
+                },
+                [this, bit](int, uint8_t *b, EntryInfo *) {
+                    const int s = AllBytes(b, 2);
+                    if (s == HdmiNotFound)
+                        Message("Error reading 3D structure bit", EC_MSG_ERROR);
+                    Scratch.SetBool(s != HdmiNotFound && ECReadField(*bit, b + s) != 0);
+                    return Scratch;
+                }),
+            block);
+    }
+    Add(node,
+        MakeEntryInfo(
+            ECT_ACTION, L"Reserved (3D format)", L"", L"",
+            [this](int, uint8_t *b, EntryInfo *, ECVariant) {
+                const int s = AllBytes(b, 2);
+                if (s == HdmiNotFound) {
+                    Message("Error writing 3D structure reserved bits", EC_MSG_ERROR);
+                    return;
+                }
+                for (int i = 0; i < 2; ++i)
+                    b[s + i] = static_cast<uint8_t>(b[s + i] & ~kAllReserved[i]);
+                Encode();
+            },
+            [this](int, uint8_t *b, EntryInfo *) {
+                const int s = AllBytes(b, 2);
+                if (s == HdmiNotFound) {
+                    Message("Error reading 3D structure reserved bits", EC_MSG_ERROR);
+                    return ECVariant::FromText(L"Unkown");
+                }
+                const bool bad = (b[s] & kAllReserved[0]) || (b[s + 1] & kAllReserved[1]);
+                return ECVariant::FromText(bad ? L"Bad" : L"Good");
+            }),
+        block);
+}
+
+void CEA861::SetHdmiVicLength(int, uint8_t *block, EntryInfo *, ECVariant value)
+{
+    const int v = VideoByte(block);
+    if (v == HdmiNotFound) {
+        Message("Error writing HDMI_VIC_LEN field", EC_MSG_ERROR);
+        return;
+    }
+    if (value.Int < 0 || value.Int > 7) {
+        Message("Out of range - Possible range 0-7", EC_MSG_ERROR);
+        return;
+    }
+    if (!VideoPartFits(block)) {
+        Message(kInvalidEncoding, EC_MSG_ERROR);
+        return;
+    }
+    HdmiPartResize r;
+    r.Start = v + 2;
+    r.OldSize = static_cast<int>(ECReadField(kVicLength, block + v));
+    r.NewSize = value.Int;
+    r.StoreCount = [v, n = value.Int](uint8_t *b) { ECWriteField(kVicLength, b + v, static_cast<uint32_t>(n)); };
+    if (ResizeHdmiPart(*this, block, r))
+        Encode();
+}
+
+void CEA861::BuildHdmiVicList(ECEntry *node)
+{
+    node->DeleteChilds();
+    Encode();
+    uint8_t *block = node->Data;
+    const int list = VideoByte(block) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(block);
+    if (list == HdmiNotFound)
+        return;
+    const int count = static_cast<int>(ECReadField(kVicLength, block + list - 2));
+    // Only the VICs that lie within the block.
+    for (int k = 0; k < count && list + k <= Length(block); ++k)
+        Add(node,
+            MakeEntryInfo(
+                ECT_LIST, kv::formatC(L"VIC_%d", k), kHdmiVicNames, L"",
+                [this](int at, uint8_t *b, EntryInfo *, ECVariant value) {
+                    if (value.Int < 0 || value.Int >= kHdmiVicCount)
+                        return; // nothing chosen
+                    const int vics = VideoByte(b) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(b);
+                    if (vics == HdmiNotFound || at >= static_cast<int>(ECReadField(kVicLength, b + vics - 2)) ||
+                        vics + at > Length(b)) {
+                        Message("Error writing VIC", EC_MSG_ERROR);
+                        return;
+                    }
+                    b[vics + at] = static_cast<uint8_t>(value.Int + 1);
+                    Encode();
+                },
+                [this](int at, uint8_t *b, EntryInfo *) {
+                    const int vics = VideoByte(b) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(b);
+                    if (vics == HdmiNotFound || at >= static_cast<int>(ECReadField(kVicLength, b + vics - 2)) ||
+                        vics + at > Length(b)) {
+                        Message("Error reading VIC", EC_MSG_ERROR);
+                        return Choice(-1);
+                    }
+                    // 0 and the VICs beyond the table read "Index reference out of range".
+                    return Choice(b[vics + at] - 1);
+                }),
+            block, k);
+}
+
+void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
+{
+    const int v = VideoByte(block);
+    const int inFront =
+        v == HdmiNotFound ? HdmiNotFound : AllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    if (inFront == HdmiNotFound) {
+        Message("Error writing Additional 3D format info length field", EC_MSG_ERROR);
+        return;
+    }
+    const int length3d = static_cast<int>(ECReadField(k3dLength, block + v));
+    const int start = Find3dEntry(block, Hdmi3dListStart);
+    const int present = length3d - inFront;
+    const int wanted = value.Int;
+    if (wanted < 0) {
+        Message(kv::formatC("Structural sanity test: Length %d is invalid for this structure.", wanted),
+                EC_MSG_ERROR);
+        return;
+    }
+    if (present < 0 || !VideoPartFits(block)) {
+        Message(kInvalidEncoding, EC_MSG_ERROR);
+        return;
+    }
+    // A shrink keeps whole entries: the new end must fall where an entry
+    // starts, or right behind the last one.
+    int at = 0;
+    while (at < wanted && wanted < present)
+        at += (block[start + at] & 0x08) ? 2 : 1;
+    if (wanted < present && at != wanted) {
+        Message(kv::formatC("Structural sanity test: Length %d is invalid for this structure.", wanted),
+                EC_MSG_ERROR);
+        return;
+    }
+    HdmiPartResize r;
+    r.Start = start;
+    r.OldSize = present;
+    r.NewSize = wanted;
+    r.StoreCount = [v, n = length3d + wanted - present](uint8_t *b) {
+        ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n));
+    };
+    if (ResizeHdmiPart(*this, block, r))
+        Encode();
+}
+
+void CEA861::Build3dEntryList(ECEntry *node)
+{
+    node->DeleteChilds();
+    Encode();
+    uint8_t *block = node->Data;
+    if (Entry(block, 0) == HdmiNotFound)
+        return;
+    for (int j = 0; Entry(block, j) != HdmiNotFound; ++j) {
+        const int k = j + 1;
+        Add(node,
+            MakeEntryInfo(
+                ECT_INT, kv::formatC(L"2D_VIC_Order_%d", k), L"", L"VIC Index 0 - 15",
+                [this](int entry, uint8_t *b, EntryInfo *, ECVariant value) {
+                    const int e = Entry(b, entry);
+                    if (e == HdmiNotFound) {
+                        Message("Error writing 2D_VIC_Order_X field", EC_MSG_ERROR);
+                        return;
+                    }
+                    if (value.Int < 0 || value.Int > 15) {
+                        Message("Out of range - Possible range 0-15", EC_MSG_ERROR);
+                        return;
+                    }
+                    ECWriteField(k2dVicOrder, b + e, static_cast<uint32_t>(value.Int));
+                    Encode();
+                },
+                [this](int entry, uint8_t *b, EntryInfo *) {
+                    const int e = Entry(b, entry);
+                    if (e == HdmiNotFound)
+                        Message("Error reading 2D_VIC_Order_X field", EC_MSG_ERROR);
+                    Scratch.SetInt(e == HdmiNotFound ? 0 : static_cast<int>(ECReadField(k2dVicOrder, b + e)));
+                    return Scratch;
+                }),
+            block, j);
+        ECEntry *structure = Add(
+            node,
+            MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, kv::formatC(L"3D_Structure_%d", k), kStructures, L"",
+                          ECBindSetter<&CEA861::Set3dStructure>(this),
+                          [this](int entry, uint8_t *b, EntryInfo *) {
+                              const int e = Entry(b, entry);
+                              if (e == HdmiNotFound) {
+                                  Message("Error reading 3D_Structure_X field", EC_MSG_ERROR);
+                                  return ECVariant::FromInt(0);
+                              }
+                              const int code = static_cast<int>(ECReadField(kStructure, b + e));
+                              for (int i = 0; i < 3; ++i)
+                                  if (code == kStructureCodes[i])
+                                      return Choice(i);
+                              return ECVariant::FromText(L"Invalid");
+                          }),
+            block, j, ECBindRethink<&CEA861::Build3dDetail>(this));
+        Build3dDetail(structure);
+    }
+}
+
+void CEA861::Set3dStructure(int entry, uint8_t *block, EntryInfo *, ECVariant value)
+{
+    if (value.Int < 0 || value.Int > 2)
+        return; // nothing chosen
+    const int e = Entry(block, entry);
+    if (e == HdmiNotFound) {
+        Message("Error writing 3D_Structure_X field", EC_MSG_ERROR);
+        return;
+    }
+    const int v = VideoByte(block);
+    const int code = kStructureCodes[value.Int];
+    const bool had = (block[e] & 0x08) != 0;
+    const bool needs = code == 8;
+    if (had != needs) {
+        // Only an entry of the declared list (with its detail byte) changes
+        // the list's size.
+        if (!VideoPartFits(block) || e + (had ? 1 : 0) >= VideoPartEnd(block)) {
+            Message(kInvalidEncoding, EC_MSG_ERROR);
+            return;
+        }
+        const int n = static_cast<int>(ECReadField(k3dLength, block + v)) + (needs ? 1 : -1);
+        HdmiPartResize r;
+        r.Start = e + 1;
+        r.OldSize = had ? 1 : 0;
+        r.NewSize = needs ? 1 : 0;
+        r.StoreCount = [v, n](uint8_t *b) { ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n)); };
+        if (!ResizeHdmiPart(*this, block, r))
+            return;
+    }
+    ECWriteField(kStructure, block + e, static_cast<uint32_t>(code));
+    Encode();
+}
+
+void CEA861::Build3dDetail(ECEntry *node)
+{
+    node->DeleteChilds();
+    Encode();
+    uint8_t *block = node->Data;
+    if (DetailByte(block, node->Param) == HdmiNotFound)
+        return;
+    Add(node,
+        MakeEntryInfo(
+            ECT_INT, L"3D_Detail_X", L"", L"3D Detail 0 - 15",
+            [this](int entry, uint8_t *b, EntryInfo *, ECVariant value) {
+                const int d = DetailByte(b, entry);
+                if (d == HdmiNotFound) {
+                    Message("Error writing 3D_Detail_X field", EC_MSG_ERROR);
+                    return;
+                }
+                if (value.Int < 0 || value.Int > 15) {
+                    Message("Out of range - Possible range 0-15", EC_MSG_ERROR);
+                    return;
+                }
+                ECWriteField(kDetail, b + d - 1, static_cast<uint32_t>(value.Int));
+                Encode();
+            },
+            [this](int entry, uint8_t *b, EntryInfo *) {
+                const int d = DetailByte(b, entry);
+                if (d == HdmiNotFound)
+                    Message("Error reading 3D_Detail_X field", EC_MSG_ERROR);
+                Scratch.SetInt(d == HdmiNotFound ? 0 : static_cast<int>(ECReadField(kDetail, b + d - 1)));
+                return Scratch;
+            }),
+        block, node->Param);
+    Add(node,
+        MakeEntryInfo(
+            ECT_ACTION, L"3D detail reserved bits", L"", L"",
+            [this](int entry, uint8_t *b, EntryInfo *, ECVariant) {
+                const int d = DetailByte(b, entry);
+                if (d == HdmiNotFound) {
+                    Message("Error writing 3D_Reserved_X field", EC_MSG_ERROR);
+                    return;
+                }
+                b[d] = static_cast<uint8_t>(b[d] & ~kDetailReserved);
+                Encode();
+            },
+            [this](int entry, uint8_t *b, EntryInfo *) {
+                const int d = DetailByte(b, entry);
+                if (d == HdmiNotFound)
+                    Message("Error reading 3D_Reserved_X field", EC_MSG_ERROR);
+                Scratch.SetInt(d != HdmiNotFound && (b[d] & kDetailReserved) == 0 ? 1 : 0);
+                return Scratch;
+            }),
+        block, node->Param);
+}
