@@ -46,6 +46,8 @@ const ECBitField k3dLength = {{{1, 0, 5, 0}}};
 const ECBitField k2dVicOrder = {{{0, 4, 4, 0}}};
 const ECBitField kStructure = {{{0, 0, 4, 0}}};
 const ECBitField kDetail = {{{1, 4, 4, 0}}};
+// of an HDMI VIC:
+const ECBitField kWholeByte = {{{0, 0, 8, 0}}};
 constexpr int kDetailReserved = 0x0F;
 
 // 3D_Structure_ALL bits from S (bits 15-8 at S, 7-0 at S + 1).
@@ -127,6 +129,105 @@ ECVariant Choice(int index)
     return ECVariant::FromChoice(index);
 }
 
+// A field of the HDMI video part that its node finds again on every read
+// and write: Locate gives the byte its Bits count from (HdmiNotFound when
+// the byte is not within the block). Lists show the field minus Offset as
+// their choice, ignore picks they lack and store index + Offset; numbers
+// refuse values the field cannot hold; bits take 0 or 1.
+struct LocatedField {
+    int (*Locate)(const uint8_t *block, int param);
+    ECBitField (*Bits)(int param);
+    const char *ReadError;
+    const char *WriteError;
+    int Offset = 0;
+    int Choices = 0;
+};
+
+ECEntry *AddLocatedField(CEA861 &codec, ECEntry *parent, EntryInfo *info, const LocatedField &f, uint8_t *block,
+                         int param)
+{
+    const LocatedField *row = &f;
+    const int kind = info->Kind();
+    info->Getter = [&codec, row, kind](int p, uint8_t *b, EntryInfo *) {
+        const int at = row->Locate(b, p);
+        if (at == HdmiNotFound) {
+            codec.Message(row->ReadError, EC_MSG_ERROR);
+            // The fallback: 0, or for a list an unselected or empty value.
+            return kind != ECT_LIST ? ECVariant::FromInt(0) : Choice(row->Offset ? -1 : 0);
+        }
+        const int value = static_cast<int>(ECReadField(row->Bits(p), b + at));
+        return kind == ECT_LIST ? Choice(value - row->Offset) : ECVariant::FromInt(value);
+    };
+    info->Setter = [&codec, row, kind](int p, uint8_t *b, EntryInfo *, ECVariant v) {
+        if (kind == ECT_LIST && (v.Int < 0 || v.Int >= row->Choices))
+            return; // nothing chosen
+        const int at = row->Locate(b, p);
+        if (at == HdmiNotFound) {
+            codec.Message(row->WriteError, EC_MSG_ERROR);
+            return;
+        }
+        const ECBitField bits = row->Bits(p);
+        const int max = (1 << bits.Pieces[0].Width) - 1;
+        int value = kind == ECT_BIT ? (v.Int ? 1 : 0) : v.Int + row->Offset;
+        if (kind == ECT_INT && (value < 0 || value > max)) {
+            codec.Message(kv::formatC("Out of range - Possible range 0-%d", max), EC_MSG_ERROR);
+            return;
+        }
+        ECWriteField(bits, b + at, static_cast<uint32_t>(value));
+        codec.Encode();
+    };
+    return codec.Add(parent, info, block, param);
+}
+
+// Where the located fields count from.
+int AtVideoByte(const uint8_t *block, int)
+{
+    return VideoByte(block);
+}
+int AtMaskBit(const uint8_t *block, int)
+{
+    return AllBytes(block, 4);
+}
+int AtAllBytes(const uint8_t *block, int)
+{
+    return AllBytes(block, 2);
+}
+int AtVic(const uint8_t *block, int k)
+{
+    const int list = VideoByte(block) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(block);
+    if (list == HdmiNotFound || k >= static_cast<int>(ECReadField(kVicLength, block + list - 2)) ||
+        list + k > Length(block))
+        return HdmiNotFound;
+    return list + k;
+}
+int AtEntry(const uint8_t *block, int j)
+{
+    return Entry(block, j);
+}
+// The detail's bits count from the entry's byte.
+int AtDetail(const uint8_t *block, int j)
+{
+    const int d = DetailByte(block, j);
+    return d == HdmiNotFound ? HdmiNotFound : d - 1;
+}
+
+const LocatedField k3dPresentField = {&AtVideoByte, [](int) { return k3dPresent; }, "Error reading 3D_present bit",
+                                      "Error writing 3D_present bit"};
+const LocatedField kImageSizeField = {&AtVideoByte, [](int) { return kImageSize; }, "Error reading Image_size field",
+                                      "Error writing Image_size field", 0, 4};
+const LocatedField kMaskBitField = {&AtMaskBit, &MaskBit, "Error reading 3D mask bit", "Error writing 3D mask bit"};
+// Param = the format's index in kAllFormats.
+const LocatedField kAllFormatField = {&AtAllBytes, [](int i) { return kAllFormats[i].bit; },
+                                      "Error reading 3D structure bit", "Error writing 3D structure bit"};
+// A VIC byte shows line byte - 1: 0 and those beyond the table read
+// "Index reference out of range".
+const LocatedField kVicField = {&AtVic, [](int) { return kWholeByte; }, "Error reading VIC", "Error writing VIC", 1,
+                                kHdmiVicCount};
+const LocatedField k2dVicOrderField = {&AtEntry, [](int) { return k2dVicOrder; },
+                                       "Error reading 2D_VIC_Order_X field", "Error writing 2D_VIC_Order_X field"};
+const LocatedField kDetailField = {&AtDetail, [](int) { return kDetail; }, "Error reading 3D_Detail_X field",
+                                   "Error writing 3D_Detail_X field"};
+
 } // namespace
 
 void CEA861::SetHdmiVideoPresent(int, uint8_t *data, EntryInfo *, ECVariant value)
@@ -152,40 +253,8 @@ void CEA861::BuildHdmiVideo(ECEntry *node)
     if (VideoByte(block) == HdmiNotFound)
         return;
 
-    // A bit or a two-bit code of V, with its failure texts.
-    struct VideoField {
-        const ECBitField *bits;
-        const char *readError;
-        const char *writeError;
-    };
-    static const VideoField k3dPresentField = {&k3dPresent, "Error reading 3D_present bit",
-                                               "Error writing 3D_present bit"};
-    static const VideoField kImageSizeField = {&kImageSize, "Error reading Image_size field",
-                                               "Error writing Image_size field"};
-
-    Add(node,
-        MakeEntryInfo(
-            ECT_BIT, L"3D_present", L" present", L"",
-            [this](int, uint8_t *b, EntryInfo *, ECVariant value) {
-                const int v = VideoByte(b);
-                if (v == HdmiNotFound) {
-                    Message(k3dPresentField.writeError, EC_MSG_ERROR);
-                    return;
-                }
-                ECWriteField(k3dPresent, b + v, value.Int ? 1 : 0);
-                Encode();
-            },
-            [this](int, uint8_t *b, EntryInfo *) {
-                const int v = VideoByte(b);
-                if (v == HdmiNotFound) {
-                    Message(k3dPresentField.readError, EC_MSG_ERROR);
-                    Scratch.SetBool(false);
-                } else {
-                    Scratch.SetBool(ECReadField(k3dPresent, b + v) != 0);
-                }
-                return Scratch;
-            }),
-        block);
+    AddLocatedField(*this, node, MakeEntryInfo(ECT_BIT, L"3D_present", L" present", L"", nullptr, nullptr),
+                    k3dPresentField, block, 0);
 
     ECEntry *multi = Add(node,
                          MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"3D_Multi_preset", kMultiChoices, L"",
@@ -203,29 +272,8 @@ void CEA861::BuildHdmiVideo(ECEntry *node)
                          block, 0, ECBindRethink<&CEA861::Build3dAll>(this));
     Build3dAll(multi);
 
-    Add(node,
-        MakeEntryInfo(
-            ECT_LIST, L"Image_size", kImageSizes, L"",
-            [this](int, uint8_t *b, EntryInfo *, ECVariant value) {
-                if (value.Int < 0 || value.Int > 3)
-                    return; // nothing chosen
-                const int v = VideoByte(b);
-                if (v == HdmiNotFound) {
-                    Message(kImageSizeField.writeError, EC_MSG_ERROR);
-                    return;
-                }
-                ECWriteField(kImageSize, b + v, static_cast<uint32_t>(value.Int));
-                Encode();
-            },
-            [this](int, uint8_t *b, EntryInfo *) {
-                const int v = VideoByte(b);
-                if (v == HdmiNotFound) {
-                    Message(kImageSizeField.readError, EC_MSG_ERROR);
-                    return ECVariant::FromText(L"");
-                }
-                return Choice(static_cast<int>(ECReadField(kImageSize, b + v)));
-            }),
-        block);
+    AddLocatedField(*this, node, MakeEntryInfo(ECT_LIST, L"Image_size", kImageSizes, L"", nullptr, nullptr),
+                    kImageSizeField, block, 0);
 
     ECEntry *vicLength = Add(node,
                              MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET, L"HDMI_VIC_LEN", L"", L"0-7",
@@ -336,49 +384,14 @@ void CEA861::Build3dAll(ECEntry *node)
         return;
     if (code == 2 && AllBytes(block, 4) != HdmiNotFound)
         for (int k = 0; k < 16; ++k)
-            Add(node,
-                MakeEntryInfo(
-                    ECT_BIT, kv::formatC(L"3D Mask bit, VIC Index %d", k), L" 3D enabled", L"",
-                    [this](int bit, uint8_t *b, EntryInfo *, ECVariant value) {
-                        const int s = AllBytes(b, 4);
-                        if (s == HdmiNotFound) {
-                            Message("Error writing 3D mask bit", EC_MSG_ERROR);
-                            return;
-                        }
-                        ECWriteField(MaskBit(bit), b + s, value.Int ? 1 : 0);
-                        Encode();
-                    },
-                    [this](int bit, uint8_t *b, EntryInfo *) {
-                        const int s = AllBytes(b, 4);
-                        if (s == HdmiNotFound)
-                            Message("Error reading 3D mask bit", EC_MSG_ERROR);
-                        Scratch.SetBool(s != HdmiNotFound && ECReadField(MaskBit(bit), b + s) != 0);
-                        return Scratch;
-                    }),
-                block, k);
-    for (const AllFormat &format : kAllFormats) {
-        const ECBitField *bit = &format.bit;
-        Add(node,
-            MakeEntryInfo(
-                ECT_BIT, format.name, L" supported", L"",
-                [this, bit](int, uint8_t *b, EntryInfo *, ECVariant value) {
-                    const int s = AllBytes(b, 2);
-                    if (s == HdmiNotFound) {
-                        Message("Error writing 3D structure bit", EC_MSG_ERROR);
-                        return;
-                    }
-                    ECWriteField(*bit, b + s, value.Int ? 1 : 0);
-                    Encode();
-                },
-                [this, bit](int, uint8_t *b, EntryInfo *) {
-                    const int s = AllBytes(b, 2);
-                    if (s == HdmiNotFound)
-                        Message("Error reading 3D structure bit", EC_MSG_ERROR);
-                    Scratch.SetBool(s != HdmiNotFound && ECReadField(*bit, b + s) != 0);
-                    return Scratch;
-                }),
-            block);
-    }
+            AddLocatedField(*this, node,
+                            MakeEntryInfo(ECT_BIT, kv::formatC(L"3D Mask bit, VIC Index %d", k), L" 3D enabled",
+                                          L"", nullptr, nullptr),
+                            kMaskBitField, block, k);
+    for (int i = 0; i < 3; ++i)
+        AddLocatedField(*this, node,
+                        MakeEntryInfo(ECT_BIT, kAllFormats[i].name, L" supported", L"", nullptr, nullptr),
+                        kAllFormatField, block, i);
     Add(node,
         MakeEntryInfo(
             ECT_ACTION, L"Reserved (3D format)", L"", L"",
@@ -439,32 +452,9 @@ void CEA861::BuildHdmiVicList(ECEntry *node)
     const int count = static_cast<int>(ECReadField(kVicLength, block + list - 2));
     // Only the VICs that lie within the block.
     for (int k = 0; k < count && list + k <= Length(block); ++k)
-        Add(node,
-            MakeEntryInfo(
-                ECT_LIST, kv::formatC(L"VIC_%d", k), kHdmiVicNames, L"",
-                [this](int at, uint8_t *b, EntryInfo *, ECVariant value) {
-                    if (value.Int < 0 || value.Int >= kHdmiVicCount)
-                        return; // nothing chosen
-                    const int vics = VideoByte(b) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(b);
-                    if (vics == HdmiNotFound || at >= static_cast<int>(ECReadField(kVicLength, b + vics - 2)) ||
-                        vics + at > Length(b)) {
-                        Message("Error writing VIC", EC_MSG_ERROR);
-                        return;
-                    }
-                    b[vics + at] = static_cast<uint8_t>(value.Int + 1);
-                    Encode();
-                },
-                [this](int at, uint8_t *b, EntryInfo *) {
-                    const int vics = VideoByte(b) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(b);
-                    if (vics == HdmiNotFound || at >= static_cast<int>(ECReadField(kVicLength, b + vics - 2)) ||
-                        vics + at > Length(b)) {
-                        Message("Error reading VIC", EC_MSG_ERROR);
-                        return Choice(-1);
-                    }
-                    // 0 and the VICs beyond the table read "Index reference out of range".
-                    return Choice(b[vics + at] - 1);
-                }),
-            block, k);
+        AddLocatedField(*this, node,
+                        MakeEntryInfo(ECT_LIST, kv::formatC(L"VIC_%d", k), kHdmiVicNames, L"", nullptr, nullptr),
+                        kVicField, block, k);
 }
 
 void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
@@ -519,30 +509,10 @@ void CEA861::Build3dEntryList(ECEntry *node)
         return;
     for (int j = 0; Entry(block, j) != HdmiNotFound; ++j) {
         const int k = j + 1;
-        Add(node,
-            MakeEntryInfo(
-                ECT_INT, kv::formatC(L"2D_VIC_Order_%d", k), L"", L"VIC Index 0 - 15",
-                [this](int entry, uint8_t *b, EntryInfo *, ECVariant value) {
-                    const int e = Entry(b, entry);
-                    if (e == HdmiNotFound) {
-                        Message("Error writing 2D_VIC_Order_X field", EC_MSG_ERROR);
-                        return;
-                    }
-                    if (value.Int < 0 || value.Int > 15) {
-                        Message("Out of range - Possible range 0-15", EC_MSG_ERROR);
-                        return;
-                    }
-                    ECWriteField(k2dVicOrder, b + e, static_cast<uint32_t>(value.Int));
-                    Encode();
-                },
-                [this](int entry, uint8_t *b, EntryInfo *) {
-                    const int e = Entry(b, entry);
-                    if (e == HdmiNotFound)
-                        Message("Error reading 2D_VIC_Order_X field", EC_MSG_ERROR);
-                    Scratch.SetInt(e == HdmiNotFound ? 0 : static_cast<int>(ECReadField(k2dVicOrder, b + e)));
-                    return Scratch;
-                }),
-            block, j);
+        AddLocatedField(
+            *this, node,
+            MakeEntryInfo(ECT_INT, kv::formatC(L"2D_VIC_Order_%d", k), L"", L"VIC Index 0 - 15", nullptr, nullptr),
+            k2dVicOrderField, block, j);
         ECEntry *structure = Add(
             node,
             MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, kv::formatC(L"3D_Structure_%d", k), kStructures, L"",
@@ -604,30 +574,9 @@ void CEA861::Build3dDetail(ECEntry *node)
     uint8_t *block = node->Data;
     if (DetailByte(block, node->Param) == HdmiNotFound)
         return;
-    Add(node,
-        MakeEntryInfo(
-            ECT_INT, L"3D_Detail_X", L"", L"3D Detail 0 - 15",
-            [this](int entry, uint8_t *b, EntryInfo *, ECVariant value) {
-                const int d = DetailByte(b, entry);
-                if (d == HdmiNotFound) {
-                    Message("Error writing 3D_Detail_X field", EC_MSG_ERROR);
-                    return;
-                }
-                if (value.Int < 0 || value.Int > 15) {
-                    Message("Out of range - Possible range 0-15", EC_MSG_ERROR);
-                    return;
-                }
-                ECWriteField(kDetail, b + d - 1, static_cast<uint32_t>(value.Int));
-                Encode();
-            },
-            [this](int entry, uint8_t *b, EntryInfo *) {
-                const int d = DetailByte(b, entry);
-                if (d == HdmiNotFound)
-                    Message("Error reading 3D_Detail_X field", EC_MSG_ERROR);
-                Scratch.SetInt(d == HdmiNotFound ? 0 : static_cast<int>(ECReadField(kDetail, b + d - 1)));
-                return Scratch;
-            }),
-        block, node->Param);
+    AddLocatedField(*this, node,
+                    MakeEntryInfo(ECT_INT, L"3D_Detail_X", L"", L"3D Detail 0 - 15", nullptr, nullptr), kDetailField,
+                    block, node->Param);
     Add(node,
         MakeEntryInfo(
             ECT_ACTION, L"3D detail reserved bits", L"", L"",
