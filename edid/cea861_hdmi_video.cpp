@@ -11,6 +11,8 @@
 // block whose declared parts run past L.
 #include "edid/cea861.h"
 
+#include <functional>
+
 #include "edid/cea861_hdmi_layout.h"
 #include "platform/c_format.h"
 
@@ -129,6 +131,16 @@ ECVariant Choice(int index)
     return ECVariant::FromChoice(index);
 }
 
+// The one resize, then the re-encoding of a resized block.
+bool Resize(CEA861 &codec, uint8_t *block, int start, int oldSize, int newSize,
+            std::function<void(uint8_t *)> storeCount)
+{
+    if (!ResizeHdmiPart(codec, block, {start, oldSize, newSize, std::move(storeCount)}))
+        return false;
+    codec.Encode();
+    return true;
+}
+
 // A field of the HDMI video part that its node finds again on every read
 // and write: Locate gives the byte its Bits count from (HdmiNotFound when
 // the byte is not within the block). Lists show the field minus Offset as
@@ -237,12 +249,10 @@ void CEA861::SetHdmiVideoPresent(int, uint8_t *data, EntryInfo *, ECVariant valu
     const int v = FindHdmiVideoByte(block);
     if (v == HdmiNotFound || value.Int < 0 || value.Int > 1 || (value.Int == 1) == present)
         return;
-    HdmiPartResize r;
-    r.Start = v;
-    r.OldSize = present ? HdmiVideoPartSize(block) : 0;
-    r.NewSize = present ? 0 : 2;
-    r.StoreCount = [present](uint8_t *b) { ECWriteField(kVideoPresent, b, present ? 0 : 1); };
-    ResizeHdmiPart(*this, block, r);
+    // The rethink re-encodes.
+    ResizeHdmiPart(*this, block,
+                   {v, present ? HdmiVideoPartSize(block) : 0, present ? 0 : 2,
+                    [present](uint8_t *b) { ECWriteField(kVideoPresent, b, present ? 0 : 1); }});
 }
 
 void CEA861::BuildHdmiVideo(ECEntry *node)
@@ -358,16 +368,11 @@ void CEA861::Set3dMulti(int, uint8_t *block, EntryInfo *, ECVariant value)
         Message(kInvalidEncoding, EC_MSG_ERROR);
         return;
     }
-    HdmiPartResize r;
-    r.Start = Find3dAllBytes(block);
-    r.OldSize = present;
-    r.NewSize = wanted;
-    r.StoreCount = [v, length3d, present, wanted, index = value.Int](uint8_t *b) {
-        ECWriteField(k3dLength, b + v, static_cast<uint32_t>(length3d + wanted - present));
-        ECWriteField(k3dMulti, b + v, static_cast<uint32_t>(index));
-    };
-    if (ResizeHdmiPart(*this, block, r))
-        Encode();
+    Resize(*this, block, Find3dAllBytes(block), present, wanted,
+           [v, length3d, present, wanted, index = value.Int](uint8_t *b) {
+               ECWriteField(k3dLength, b + v, static_cast<uint32_t>(length3d + wanted - present));
+               ECWriteField(k3dMulti, b + v, static_cast<uint32_t>(index));
+           });
 }
 
 void CEA861::Build3dAll(ECEntry *node)
@@ -432,13 +437,8 @@ void CEA861::SetHdmiVicLength(int, uint8_t *block, EntryInfo *, ECVariant value)
         Message(kInvalidEncoding, EC_MSG_ERROR);
         return;
     }
-    HdmiPartResize r;
-    r.Start = v + 2;
-    r.OldSize = static_cast<int>(ECReadField(kVicLength, block + v));
-    r.NewSize = value.Int;
-    r.StoreCount = [v, n = value.Int](uint8_t *b) { ECWriteField(kVicLength, b + v, static_cast<uint32_t>(n)); };
-    if (ResizeHdmiPart(*this, block, r))
-        Encode();
+    Resize(*this, block, v + 2, static_cast<int>(ECReadField(kVicLength, block + v)), value.Int,
+           [v, n = value.Int](uint8_t *b) { ECWriteField(kVicLength, b + v, static_cast<uint32_t>(n)); });
 }
 
 void CEA861::BuildHdmiVicList(ECEntry *node)
@@ -489,15 +489,9 @@ void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
                 EC_MSG_ERROR);
         return;
     }
-    HdmiPartResize r;
-    r.Start = start;
-    r.OldSize = present;
-    r.NewSize = wanted;
-    r.StoreCount = [v, n = length3d + wanted - present](uint8_t *b) {
+    Resize(*this, block, start, present, wanted, [v, n = length3d + wanted - present](uint8_t *b) {
         ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n));
-    };
-    if (ResizeHdmiPart(*this, block, r))
-        Encode();
+    });
 }
 
 void CEA861::Build3dEntryList(ECEntry *node)
@@ -555,12 +549,8 @@ void CEA861::Set3dStructure(int entry, uint8_t *block, EntryInfo *, ECVariant va
             return;
         }
         const int n = static_cast<int>(ECReadField(k3dLength, block + v)) + (needs ? 1 : -1);
-        HdmiPartResize r;
-        r.Start = e + 1;
-        r.OldSize = had ? 1 : 0;
-        r.NewSize = needs ? 1 : 0;
-        r.StoreCount = [v, n](uint8_t *b) { ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n)); };
-        if (!ResizeHdmiPart(*this, block, r))
+        if (!Resize(*this, block, e + 1, had ? 1 : 0, needs ? 1 : 0,
+                    [v, n](uint8_t *b) { ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n)); }))
             return;
     }
     ECWriteField(kStructure, block + e, static_cast<uint32_t>(code));
