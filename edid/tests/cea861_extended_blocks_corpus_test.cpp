@@ -49,13 +49,9 @@ public:
 
     void Block(Collection &c, int block, const RefCtaBlock &ref)
     {
-        ECEntry *count = c.Node(block, L"CEA Extensions Version/CEA Data block count");
-        for (int i = 0; i < count->ChildCount() && static_cast<size_t>(i) < ref.dataBlocks.size(); ++i) {
-            ECEntry *type = count->GetChild(i);
-            const RefDataBlock &r = ref.dataBlocks[static_cast<size_t>(i)];
-            if ((type->Data[0] >> 5) != 7 || r.tag != 7 || type->Data[1] != r.extendedTag)
-                continue;
-            at_ = kv::formatC(" block %d data block %d", block, i);
+        ForEachDataBlock(c, block, ref, [this](ECEntry *type, const RefDataBlock &r) {
+            if (r.tag != 7 || type->Data[1] != r.extendedTag)
+                return;
             switch (type->Data[1]) {
             case 0: VideoCapability(type, r); break;
             case 1:
@@ -64,7 +60,7 @@ public:
             case 2: break; // none in the corpus; the synthetic test below
             default: Raw(type, r); break;
             }
-        }
+        });
     }
 
 private:

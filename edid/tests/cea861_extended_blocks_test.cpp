@@ -21,15 +21,6 @@ std::vector<uint8_t> Vddi()
     return std::vector<uint8_t>(CEA861::VddiBlockTemplate, CEA861::VddiBlockTemplate + 32);
 }
 
-// The names and shown values of a node's children.
-std::vector<std::wstring> Shown(ECEntry *node)
-{
-    std::vector<std::wstring> out;
-    for (int i = 0; i < node->ChildCount(); ++i)
-        out.push_back(node->GetChild(i)->GetName() + L"=" + node->GetChild(i)->FormatByKind());
-    return out;
-}
-
 // An edit of one field of the block's first data block: the bytes of the
 // slot it must change (index, value), or the refusal it gives.
 struct Edit {

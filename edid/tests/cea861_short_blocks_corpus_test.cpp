@@ -95,21 +95,15 @@ public:
 
     void Block(Collection &c, int block, const RefCtaBlock &ref)
     {
-        ECEntry *count = c.Node(block, L"CEA Extensions Version/CEA Data block count");
-        for (int i = 0; i < count->ChildCount() && static_cast<size_t>(i) < ref.dataBlocks.size(); ++i) {
-            ECEntry *type = count->GetChild(i);
-            const RefDataBlock &r = ref.dataBlocks[static_cast<size_t>(i)];
-            const int tag = type->Data[0] >> 5;
-            if (tag != r.tag)
-                continue; // the block list itself is compared elsewhere
-            at_ = kv::formatC(" block %d data block %d", block, i);
+        ForEachDataBlock(c, block, ref, [this](ECEntry *type, const RefDataBlock &r) {
+            const int tag = r.tag;
             if (tag == 1)
                 Audio(type, r);
             else if (tag == 2)
                 Video(type, r);
             else if (tag == 4)
                 Speakers(type, r);
-        }
+        });
     }
 
 private:

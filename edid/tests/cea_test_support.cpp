@@ -7,6 +7,7 @@
 #include "cea_layout.h"
 #include "edid_bytes.h"
 #include "edid/ec_registry.h"
+#include "platform/c_format.h"
 
 namespace cea_test {
 
@@ -168,6 +169,29 @@ void ExpectCorpusAgrees(const CtaCheckFn &check)
         &problems);
     EXPECT_GT(compared, 300);
     EXPECT_TRUE(problems.empty()) << Listed(problems);
+}
+
+std::vector<std::wstring> Shown(ECEntry *node)
+{
+    std::vector<std::wstring> out;
+    for (int i = 0; i < node->ChildCount(); ++i)
+        out.push_back(node->GetChild(i)->GetName() + L"=" + node->GetChild(i)->FormatByKind());
+    return out;
+}
+
+void CorpusComparer::ForEachDataBlock(
+    base_block_test::Collection &c, int block, const base_block_test::RefCtaBlock &ref,
+    const std::function<void(ECEntry *type, const base_block_test::RefDataBlock &r)> &compare)
+{
+    ECEntry *count = c.Node(block, L"CEA Extensions Version/CEA Data block count");
+    for (int i = 0; i < count->ChildCount() && static_cast<size_t>(i) < ref.dataBlocks.size(); ++i) {
+        ECEntry *type = count->GetChild(i);
+        const base_block_test::RefDataBlock &r = ref.dataBlocks[static_cast<size_t>(i)];
+        if ((type->Data[0] >> 5) != r.tag)
+            continue; // the block list itself is compared elsewhere
+        at_ = kv::formatC(" block %d data block %d", block, i);
+        compare(type, r);
+    }
 }
 
 ECEntry *CorpusComparer::Child(ECEntry *node, const wchar_t *name)

@@ -67,6 +67,9 @@ private:
 
 using base_block_test::Explained;
 
+// "name=value" of each child of node, as the editor lists them.
+std::vector<std::wstring> Shown(ECEntry *node);
+
 // Loads every corpus file with the library's codecs and hands each CTA-861
 // block with the reference decoder's view of it to compare; returns the
 // number of blocks compared. A file whose CTA blocks the reference counts
@@ -104,6 +107,10 @@ protected:
     }
     // The first child of node named name; null when none.
     static ECEntry *Child(ECEntry *node, const wchar_t *name);
+    // Hands each data block of CTA block block whose tag the reference
+    // reads alike to compare, with the reference's view of it; at_ names it.
+    void ForEachDataBlock(base_block_test::Collection &c, int block, const base_block_test::RefCtaBlock &ref,
+                          const std::function<void(ECEntry *type, const base_block_test::RefDataBlock &r)> &compare);
 
     std::string file_;
     std::string at_;

@@ -51,25 +51,19 @@ public:
 
     void Block(Collection &c, int block, const RefCtaBlock &ref)
     {
-        ECEntry *count = c.Node(block, L"CEA Extensions Version/CEA Data block count");
-        for (int i = 0; i < count->ChildCount() && static_cast<size_t>(i) < ref.dataBlocks.size(); ++i) {
-            ECEntry *type = count->GetChild(i);
-            const RefDataBlock &r = ref.dataBlocks[static_cast<size_t>(i)];
-            if ((type->Data[0] >> 5) != 3 || r.tag != 3)
-                continue;
-            at_ = kv::formatC(" block %d data block %d", block, i);
+        ForEachDataBlock(c, block, ref, [this](ECEntry *type, const RefDataBlock &r) {
+            if (r.tag != 3)
+                return;
             ECEntry *kind = Child(type, L"Vendor specific data block");
             if (!kind) {
                 problems_.push_back(file_ + at_ + ": no vendor block node");
-                continue;
-            }
-            if (kind->FormatChoice() == L"HDMI VSDB") {
+            } else if (kind->FormatChoice() == L"HDMI VSDB") {
                 Same("identifier", r.oui, 0x000C03L);
                 Hdmi(kind, r);
             } else {
                 Other(kind, r);
             }
-        }
+        });
     }
 
 private:

@@ -28,15 +28,6 @@ std::vector<uint8_t> Hdmi(std::vector<uint8_t> from4)
     return b;
 }
 
-// The names and shown values of a node's children.
-std::vector<std::wstring> Shown(ECEntry *node)
-{
-    std::vector<std::wstring> out;
-    for (int i = 0; i < node->ChildCount(); ++i)
-        out.push_back(node->GetChild(i)->GetName() + L"=" + node->GetChild(i)->FormatByKind());
-    return out;
-}
-
 // Messages of a level since the loading of the block, by text.
 std::vector<std::wstring> Messages(Loaded &l, int level)
 {
