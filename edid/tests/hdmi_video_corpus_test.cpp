@@ -124,12 +124,9 @@ public:
                 for (int k = 1; k <= (slot[0] & 0x1F); ++k)
                     vics_.push_back(VicOf(slot[k]));
         }
-        for (int i = 0; i < count->ChildCount() && static_cast<size_t>(i) < ref.dataBlocks.size(); ++i) {
-            ECEntry *type = count->GetChild(i);
-            const RefDataBlock &r = ref.dataBlocks[static_cast<size_t>(i)];
-            if ((type->Data[0] >> 5) != 3 || r.tag != 3 || r.oui != 0x000C03)
-                continue;
-            at_ = kv::formatC(" block %d data block %d", block, i);
+        ForEachDataBlock(c, block, ref, [this](ECEntry *type, const RefDataBlock &r) {
+            if (r.tag != 3 || r.oui != 0x000C03)
+                return;
             ECEntry *vendor = Child(type, L"Vendor specific data block");
             ECEntry *extension = vendor ? Child(vendor, L"Extension fields") : nullptr;
             ECEntry *video = extension ? Child(extension, L"HDMI Video present") : nullptr;
@@ -138,14 +135,14 @@ public:
             if (ours && !theirs.found && !(type->Data[8] & 0x20)) {
                 explained_.Add("bytes behind the latency fields show as an HDMI video part even while "
                                "HDMI_Video_present is clear; the reference shows none");
-                continue;
+                return;
             }
             Same("HDMI video part shown", ours, theirs.found);
             if (ours && theirs.found) {
                 ++parts_;
                 Video(video, type->Data, theirs);
             }
-        }
+        });
     }
 
 private:
@@ -278,8 +275,9 @@ TEST(HdmiVideoCorpus, AgreesWithTheReferenceDecoder)
                            Explained &explained, std::vector<std::string> &problems) {
         HdmiVideoCompare(name, explained, problems, parts).Block(c, block, ref);
     });
-    if (ReferenceDecoderAvailable())
+    if (ReferenceDecoderAvailable()) {
         EXPECT_GT(parts, 80) << "HDMI video parts compared";
+    }
 }
 
 } // namespace
