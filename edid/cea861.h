@@ -173,6 +173,16 @@ public:
     // Its parts are located and resized through cea861_hdmi_layout.h.
     void SetHdmiVideoPresent(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     void BuildHdmiVideo(ECEntry *node);
+    // Below it every node's Data is the block, and Param the index of its
+    // VIC, mask bit or 3D entry.
+    void Set3dMulti(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void Build3dAll(ECEntry *node);
+    void SetHdmiVicLength(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void BuildHdmiVicList(ECEntry *node);
+    void Set3dListLength(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void Build3dEntryList(ECEntry *node);
+    void Set3dStructure(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void Build3dDetail(ECEntry *node);
 
     ECVariant Scratch;
     ECTreeView *Tree = nullptr;
