@@ -145,13 +145,7 @@ private:
         std::smatch m;
         if (std::regex_search(r.name, m, length))
             Same("size", size->GetValue().Int, std::stoi(m[1]));
-        std::vector<int> theirs;
-        for (const std::string &line : r.lines) {
-            std::istringstream in(line.substr(0, line.find('\'')));
-            std::string hex;
-            while (in >> hex)
-                theirs.push_back(std::stoi(hex, nullptr, 16));
-        }
+        const std::vector<int> theirs = HexLines(r.lines);
         std::vector<int> ours;
         for (int i = 0; i < size->ChildCount(); ++i)
             ours.push_back(size->GetChild(i)->GetValue().Int);

@@ -179,6 +179,18 @@ std::vector<std::wstring> Shown(ECEntry *node)
     return out;
 }
 
+std::vector<int> CorpusComparer::HexLines(const std::vector<std::string> &lines)
+{
+    std::vector<int> bytes;
+    for (const std::string &line : lines) {
+        std::istringstream in(line.substr(0, line.find('\'')));
+        std::string hex;
+        while (in >> hex)
+            bytes.push_back(std::stoi(hex, nullptr, 16));
+    }
+    return bytes;
+}
+
 void CorpusComparer::ForEachDataBlock(
     base_block_test::Collection &c, int block, const base_block_test::RefCtaBlock &ref,
     const std::function<void(ECEntry *type, const base_block_test::RefDataBlock &r)> &compare)

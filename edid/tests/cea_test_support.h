@@ -112,6 +112,10 @@ protected:
     void ForEachDataBlock(base_block_test::Collection &c, int block, const base_block_test::RefCtaBlock &ref,
                           const std::function<void(ECEntry *type, const base_block_test::RefDataBlock &r)> &compare);
 
+    // The payload bytes of a block the reference dumps in hex, one or more
+    // per line, with its text rendering after a quote.
+    static std::vector<int> HexLines(const std::vector<std::string> &lines);
+
     std::string file_;
     std::string at_;
     Explained &explained_;

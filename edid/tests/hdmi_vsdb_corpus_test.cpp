@@ -159,13 +159,7 @@ private:
                                : "the reference decodes the payload of " + r.name + "; the codec shows its bytes");
             return;
         }
-        std::vector<int> theirs;
-        for (const std::string &line : r.lines) {
-            std::istringstream in(line.substr(0, line.find('\'')));
-            std::string hex;
-            while (in >> hex)
-                theirs.push_back(std::stoi(hex, nullptr, 16));
-        }
+        const std::vector<int> theirs = HexLines(r.lines);
         Same("payload", ::testing::PrintToString(ours), ::testing::PrintToString(theirs));
     }
 };
