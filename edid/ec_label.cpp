@@ -5,18 +5,20 @@
 
 #include "platform/cp1252_wide.h"
 
-// Bounds of the program's image up to the end of its initialised data, set
-// by the linker: literals live there for as long as the program runs. Weak,
-// so a toolchain without them only loses the borrowing.
+// The program's image from its first byte up to where the writable data
+// starts, set by the linker and the C library's start-up file: literals live
+// there, unchanged, for as long as the program runs. Writable data is left
+// out, since a buffer there may be rewritten after it was labelled. Weak, so
+// a toolchain without them only loses the borrowing.
 extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
-extern "C" const char _edata[] __attribute__((weak, visibility("hidden")));
+extern "C" const char __data_start[] __attribute__((weak));
 
 namespace {
 
 bool InStaticData(const void *p)
 {
     const char *start = __ehdr_start;
-    const char *end = _edata;
+    const char *end = __data_start;
     const char *at = static_cast<const char *>(p);
     return start && end && start < end && at >= start && at < end;
 }

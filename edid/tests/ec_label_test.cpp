@@ -1,0 +1,47 @@
+// A label keeps the text it was given: only text that can never change is
+// borrowed, whatever memory the caller's pointer points into.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <memory>
+
+#include "edid/ec_label.h"
+
+namespace {
+
+wchar_t writableStatic[] = L"Before";
+
+TEST(ECLabel, KeepsItsTextWhenTheCallersBufferChanges)
+{
+    wchar_t onStack[] = L"Before";
+    auto onHeap = std::make_unique<wchar_t[]>(8);
+    std::wcscpy(onHeap.get(), L"Before");
+    struct Case {
+        const char *where;
+        wchar_t *buffer;
+    };
+    for (const Case &c : {Case{"writable static", writableStatic}, Case{"stack", onStack}, Case{"heap", onHeap.get()}}) {
+        SCOPED_TRACE(c.where);
+        std::wcscpy(c.buffer, L"Before");
+        ECLabel label(static_cast<const wchar_t *>(c.buffer));
+        ECLabel assigned;
+        assigned = static_cast<const wchar_t *>(c.buffer);
+        std::wcscpy(c.buffer, L"After!");
+        EXPECT_EQ(label, L"Before");
+        EXPECT_EQ(assigned.str(), L"Before");
+        EXPECT_EQ(assigned.size(), 6u);
+    }
+}
+
+TEST(ECLabel, LiteralsAndRunTimeTextReadAlike)
+{
+    const ECLabel literal(L"Max TMDS Clock rate");
+    const ECLabel made(std::wstring(L"Max TMDS ") + L"Clock rate");
+    EXPECT_EQ(literal, made);
+    EXPECT_EQ(literal.size(), 19u);
+    EXPECT_EQ(literal.str(), L"Max TMDS Clock rate");
+    EXPECT_EQ(std::wstring(literal.c_str()), made.str());
+    EXPECT_TRUE(ECLabel(static_cast<const wchar_t *>(nullptr)).empty());
+}
+
+} // namespace
