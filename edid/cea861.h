@@ -94,9 +94,14 @@ public:
     // rethink does).
     ECVariant GetPayloadSize(int param, uint8_t *data, EntryInfo *info);
     void SetPayloadSize(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    // A vendor's identifier at id and the "Payload size" node over the
+    // header at node's Data, whose rethink build lists the payload bytes.
+    void AddVendorIdAndPayload(ECEntry *node, const wchar_t *idName, uint8_t *id, ECRethinkFn build);
+    // "Payload Byte i" over bytes first to L of the block at node's Data.
+    void BuildPayloadBytes(ECEntry *node, int first);
     // Rethink of the payload-size node of an extended vendor-specific block:
-    // "Payload Byte i" over bytes 5 to L.
-    void BuildExtendedVendorPayload(ECEntry *node);
+    // the payload after the extended tag and the identifier, bytes 5 to L.
+    void BuildExtendedVendorPayload(ECEntry *node) { BuildPayloadBytes(node, 5); }
 
     // An integer field of a slot, a row of the shared bit-field table: the
     // value shown is raw * Scale + Offset; a value outside Min-Max is
@@ -153,7 +158,8 @@ public:
     ECVariant GetVendorKind(int param, uint8_t *data, EntryInfo *info);
     void SetVendorKind(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     void BuildVendorBlock(ECEntry *node);
-    void BuildVendorPayload(ECEntry *node);
+    // Other vendors' payload, every byte after the identifier: 4 to L.
+    void BuildVendorPayload(ECEntry *node) { BuildPayloadBytes(node, 4); }
     ECVariant GetPhysicalAddress(int param, uint8_t *data, EntryInfo *info);
     void SetPhysicalAddress(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetExtensionFields(int param, uint8_t *data, EntryInfo *info);

@@ -191,19 +191,10 @@ void CEA861::BuildExtendedBlock(ECEntry *node)
             AddListField(this, node, row, slot);
         return;
     case 1:
-    case 17: {
-        Add(node,
-            MakeEntryInfo(ECT_HEX, L"IEEE Registration Identifier", L"%.6x", L"0-16777215",
-                          ECBindSetter<&CEA861::SetOui>(this), ECBindGetter<&CEA861::GetOui>(this)),
-            slot + 2);
-        ECEntry *size = Add(node,
-                            MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Payload size", L"",
-                                          L"0-27 bytes", ECBindSetter<&CEA861::SetPayloadSize>(this),
-                                          ECBindGetter<&CEA861::GetPayloadSize>(this)),
-                            slot, 0, ECBindRethink<&CEA861::BuildExtendedVendorPayload>(this));
-        BuildExtendedVendorPayload(size);
+    case 17:
+        AddVendorIdAndPayload(node, L"IEEE Registration Identifier", slot + 2,
+                              ECBindRethink<&CEA861::BuildExtendedVendorPayload>(this));
         return;
-    }
     case 2:
         BuildDisplayDevice(node);
         return;

@@ -72,18 +72,31 @@ void CEA861::SetPayloadSize(int, uint8_t *data, EntryInfo *, ECVariant value)
     ECWriteField(kPayloadSize, data, static_cast<uint32_t>(value.Int));
 }
 
-void CEA861::BuildExtendedVendorPayload(ECEntry *node)
+void CEA861::AddVendorIdAndPayload(ECEntry *node, const wchar_t *idName, uint8_t *id, ECRethinkFn build)
 {
-    Encode();
+    Add(node,
+        MakeEntryInfo(ECT_HEX, idName, L"%.6x", L"0-16777215", ECBindSetter<&CEA861::SetOui>(this),
+                      ECBindGetter<&CEA861::GetOui>(this)),
+        id);
+    ECEntry *size = Add(node,
+                        MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Payload size", L"",
+                                      L"0-27 bytes", ECBindSetter<&CEA861::SetPayloadSize>(this),
+                                      ECBindGetter<&CEA861::GetPayloadSize>(this)),
+                        node->Data, 0, build);
+    build(size);
+}
+
+void CEA861::BuildPayloadBytes(ECEntry *node, int first)
+{
     node->DeleteChilds();
+    Encode();
     uint8_t *block = node->Data;
     const int length = static_cast<int>(ECReadField(kPayloadSize, block));
-    // After header, extended tag and the three identifier bytes.
-    for (int i = 0; i + 5 <= length; ++i)
+    for (int i = 0; first + i <= length; ++i)
         Add(node,
             MakeEntryInfo(ECT_INT, kv::formatC(L"Payload Byte %d", i), L"", L"",
                           ECBindSetter<&CEA861::SetByte>(this), ECBindGetter<&CEA861::GetByte>(this)),
-            block + 5 + i, 7);
+            block + first + i);
 }
 
 ECEntry *CEA861::AddIntField(ECEntry *parent, const IntField &row, uint8_t *data)

@@ -111,16 +111,8 @@ void CEA861::BuildVendorBlock(ECEntry *node)
     Encode();
     uint8_t *block = node->Data;
     if (!IsHdmi(block)) {
-        Add(node,
-            MakeEntryInfo(ECT_HEX, L"IEEE registration Identification", L"%.6x", L"0-16777215",
-                          ECBindSetter<&CEA861::SetOui>(this), ECBindGetter<&CEA861::GetOui>(this)),
-            block + 1);
-        ECEntry *size = Add(node,
-                            MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, L"Payload size", L"",
-                                          L"0-27 bytes", ECBindSetter<&CEA861::SetPayloadSize>(this),
-                                          ECBindGetter<&CEA861::GetPayloadSize>(this)),
-                            block, 0, ECBindRethink<&CEA861::BuildVendorPayload>(this));
-        BuildVendorPayload(size);
+        AddVendorIdAndPayload(node, L"IEEE registration Identification", block + 1,
+                              ECBindRethink<&CEA861::BuildVendorPayload>(this));
         return;
     }
     // The address lies in bytes 4 and 5: shown only when the block has them.
@@ -136,19 +128,6 @@ void CEA861::BuildVendorBlock(ECEntry *node)
                                            ECBindGetter<&CEA861::GetExtensionFields>(this)),
                              block, 0, ECBindRethink<&CEA861::BuildHdmiExtension>(this));
     BuildHdmiExtension(extension);
-}
-
-void CEA861::BuildVendorPayload(ECEntry *node)
-{
-    node->DeleteChilds();
-    Encode();
-    // Every byte after the identifier, 4 to L.
-    const int length = HdmiBlockLength(node->Data);
-    for (int n = 0; 4 + n <= length; ++n)
-        Add(node,
-            MakeEntryInfo(ECT_INT, kv::formatC(L"Payload Byte %d", n), L"", L"", ECBindSetter<&CEA861::SetByte>(this),
-                          ECBindGetter<&CEA861::GetByte>(this)),
-            node->Data + 4 + n);
 }
 
 ECVariant CEA861::GetPhysicalAddress(int, uint8_t *data, EntryInfo *)
