@@ -90,7 +90,7 @@ void DisplayDescriptor::Message(const std::string &text, int level)
     PostToNode(Root, text, level);
 }
 
-std::wstring DisplayDescriptor::KindName(const uint8_t *bytes)
+std::wstring_view DisplayDescriptor::KindName(const uint8_t *bytes)
 {
     if (IsTiming(bytes))
         return L"Detailed Timing Descriptor";
@@ -192,7 +192,7 @@ void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
     uint8_t *d = root->Data;
     AddReservedByte(root, L"RESERVED Byte 5", d + 4);
     new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_TEXT, KindName(d), L"", L"12 chars max.",
+                MakeEntryInfo(ECT_TEXT, std::wstring(KindName(d)), L"", L"12 chars max.",
                               ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),
                               ECBindGetter<&DisplayDescriptor::GetDescriptorText>(this)),
                 d, 0);

@@ -51,7 +51,7 @@ public:
     };
 
     // The kind's name as shown by the top node for these 18 bytes.
-    static std::wstring KindName(const uint8_t *bytes);
+    static std::wstring_view KindName(const uint8_t *bytes);
     // The bytes a switch to kind writes (all 18); false for an index outside the list.
     static bool KindTemplate(int kind, uint8_t *out);
 

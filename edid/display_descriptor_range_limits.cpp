@@ -346,7 +346,7 @@ ECVariant DisplayDescriptor::GetCvtVersion(int, uint8_t *data, EntryInfo *)
 
 void DisplayDescriptor::SetCvtVersion(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
-    const std::string text = kv::wideToCp1252(value.Text);
+    const std::string text = kv::wideToCp1252(value.Text.view());
     const size_t point = text.find('.');
     const long major = LeadingNumber(text.substr(0, point));
     const long minor = point == std::string::npos ? 0 : LeadingNumber(text.substr(point + 1));

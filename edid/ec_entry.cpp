@@ -537,7 +537,7 @@ std::wstring ECEntry::FormatInt()
         fmt.append(usable ? format : std::wstring_view(L"%x")).append(L"%ls");
         return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
     }
-    return Shown(v.Text);
+    return Shown(v.Text.view());
 }
 
 std::wstring ECEntry::FormatReal()
@@ -560,7 +560,7 @@ std::wstring ECEntry::FormatChoice()
 {
     ECVariant v = GetValue();
     if (!v.Text.empty())
-        return Shown(v.Text);
+        return Shown(v.Text.view());
     int kind = GetKind();
     if (kind != ECT_LIST && kind != ECT_LIST_TEXT)
         return Shown({});

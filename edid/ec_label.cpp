@@ -13,9 +13,7 @@
 extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
 extern "C" const char __data_start[] __attribute__((weak));
 
-namespace {
-
-bool InStaticData(const void *p)
+bool ECLabel::IsLiteral(const void *p)
 {
     const char *start = __ehdr_start;
     const char *end = __data_start;
@@ -23,13 +21,11 @@ bool InStaticData(const void *p)
     return start && end && start < end && at >= start && at < end;
 }
 
-} // namespace
-
 void ECLabel::Assign(const wchar_t *text)
 {
     if (!text)
         text = L"";
-    if (InStaticData(text)) {
+    if (IsLiteral(text)) {
         borrowed_ = text;
         size_ = kUncounted;
         copied_ = false;

@@ -62,6 +62,9 @@ public:
     // For test failure messages.
     friend void PrintTo(const ECLabel &label, std::ostream *os);
 
+    // True when text lies in the program's literals, which never change.
+    static bool IsLiteral(const void *text);
+
 private:
     // Borrows text when it lies in the program's own static data (a
     // literal), else copies it.

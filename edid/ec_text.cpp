@@ -65,10 +65,10 @@ bool ECLineAt(std::wstring_view text, size_t index, std::wstring_view *line)
     return found;
 }
 
-std::wstring ECLine(std::wstring_view text, size_t index)
+std::wstring_view ECLine(std::wstring_view text, size_t index)
 {
     std::wstring_view line;
-    return ECLineAt(text, index, &line) ? std::wstring(line) : std::wstring();
+    return ECLineAt(text, index, &line) ? line : std::wstring_view();
 }
 
 size_t ECLineCount(std::wstring_view text)
@@ -84,7 +84,7 @@ size_t ECLineCount(std::wstring_view text)
 namespace {
 
 // The leading [blanks][sign]digits[.digits][e[sign]digits] of text, as ASCII.
-std::string LeadingNumber(const std::wstring &text, bool allowFraction)
+std::string LeadingNumber(std::wstring_view text, bool allowFraction)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
@@ -125,7 +125,7 @@ std::string LeadingNumber(const std::wstring &text, bool allowFraction)
 
 } // namespace
 
-double ECLeadingReal(const std::wstring &text)
+double ECLeadingReal(std::wstring_view text)
 {
     std::string number = LeadingNumber(text, true);
     if (number.empty())
@@ -133,7 +133,7 @@ double ECLeadingReal(const std::wstring &text)
     return strtod_l(number.c_str(), nullptr, kv::cLocale());
 }
 
-int ECLeadingInt(const std::wstring &text)
+int ECLeadingInt(std::wstring_view text)
 {
     std::string number = LeadingNumber(text, false);
     if (number.empty())

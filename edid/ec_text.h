@@ -16,12 +16,12 @@ std::vector<std::wstring> ECSplitLines(const std::wstring &text);
 // Line index of text as ECSplitLines splits it, without splitting the rest;
 // false when text has no such line.
 bool ECLineAt(std::wstring_view text, size_t index, std::wstring_view *line);
-// Line index of text, empty when there is none.
-std::wstring ECLine(std::wstring_view text, size_t index);
+// Line index of text, empty when there is none; a view into text.
+std::wstring_view ECLine(std::wstring_view text, size_t index);
 // The number of lines ECSplitLines makes of text.
 size_t ECLineCount(std::wstring_view text);
 
 // Leading decimal number of text ("12.5kg" -> 12.5); 0 when there is none.
-double ECLeadingReal(const std::wstring &text);
+double ECLeadingReal(std::wstring_view text);
 // Leading decimal integer of text, clamped to 32 bits; 0 when there is none.
-int ECLeadingInt(const std::wstring &text);
+int ECLeadingInt(std::wstring_view text);

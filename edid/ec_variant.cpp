@@ -19,38 +19,18 @@ bool GetCodecVersion(int *major, int *minor, int *build)
     return true;
 }
 
-namespace {
-
-// Decimal digits of n, with a minus when negative: what "%d" and "%u"
-// print, without a trip through the wide printf.
-void DecimalText(std::wstring &out, uint32_t magnitude, bool negative)
-{
-    wchar_t buffer[12];
-    wchar_t *end = buffer + 12;
-    wchar_t *at = end;
-    do {
-        *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative)
-        *--at = L'-';
-    out.assign(at, end);
-}
-
-} // namespace
 
 void ECVariant::SetInt(int32_t n)
 {
     Int = n;
-    const bool negative = n < 0;
-    DecimalText(Text, negative ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n), negative);
+    Text.SetDecimal(n);
     Real = n;
 }
 
 void ECVariant::SetUnsigned(uint32_t n)
 {
     Int = static_cast<int32_t>(n);
-    DecimalText(Text, n, false);
+    Text.SetDecimal(n);
     Real = n;
 }
 
@@ -72,21 +52,22 @@ int32_t TruncateToInt(double x)
 void ECVariant::SetReal(double x)
 {
     Int = TruncateToInt(x);
-    // What "%g" prints, in any locale, without the printf machinery.
-    char digits[32];
-    const auto printed = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
-    wchar_t wide[32];
-    const size_t length = static_cast<size_t>(printed.ptr - digits);
-    std::copy(digits, printed.ptr, wide);
-    Text.assign(wide, length);
+    Text.SetReal(x);
     Real = x;
 }
 
 void ECVariant::SetText(std::wstring s)
 {
     Text = std::move(s);
-    Int = ECLeadingInt(Text);
-    Real = ECLeadingReal(Text);
+    Int = ECLeadingInt(Text.view());
+    Real = ECLeadingReal(Text.view());
+}
+
+void ECVariant::SetText(std::wstring_view s)
+{
+    Text.SetView(s);
+    Int = ECLeadingInt(s);
+    Real = ECLeadingReal(s);
 }
 
 void ECVariant::SetBool(bool b)

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "edid/ec_label.h"
+#include "edid/ec_value_text.h"
 
 // Value kinds, EntryInfo::Flags bits 0-3.
 inline constexpr int ECT_NONE = 0;       // no value (structure nodes)
@@ -62,7 +63,7 @@ public:
 struct ECVariant {
     int32_t Int = 0;
     double Real = 0.0;
-    std::wstring Text;
+    ECValueText Text; // printed when first read
 
     void SetInt(int32_t n);
     void SetUnsigned(uint32_t n);
@@ -70,6 +71,9 @@ struct ECVariant {
     void SetReal(double x);
     // Int and Real are the leading decimal number of s, 0 when none.
     void SetText(std::wstring s);
+    // The same for a part of a literal (a choice line): borrowed, not copied.
+    void SetText(std::wstring_view s);
+    void SetText(const wchar_t *s) { SetText(std::wstring_view(s ? s : L"")); }
     void SetBool(bool b);
     // For list getters: Int = i and an empty Text, so the choice's name is shown.
     void SetChoice(int32_t i);
@@ -83,6 +87,8 @@ struct ECVariant {
     static ECVariant FromInt(int32_t n) { ECVariant v; v.SetInt(n); return v; }
     static ECVariant FromReal(double x) { ECVariant v; v.SetReal(x); return v; }
     static ECVariant FromText(std::wstring s) { ECVariant v; v.SetText(std::move(s)); return v; }
+    static ECVariant FromText(std::wstring_view s) { ECVariant v; v.SetText(s); return v; }
+    static ECVariant FromText(const wchar_t *s) { ECVariant v; v.SetText(s); return v; }
     static ECVariant FromChoice(int32_t i) { ECVariant v; v.SetChoice(i); return v; }
 };
 

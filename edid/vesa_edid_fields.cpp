@@ -10,10 +10,10 @@
 
 namespace {
 
-ECVariant Text(std::wstring text) { return ECVariant::FromText(std::move(text)); }
+ECVariant Text(std::wstring_view text) { return ECVariant::FromText(text); }
 ECVariant Int(int n) { return ECVariant::FromInt(n); }
 
-std::wstring Line(const wchar_t *choices, size_t index)
+std::wstring_view Line(const wchar_t *choices, size_t index)
 {
     return ECLine(choices, index);
 }
@@ -217,7 +217,7 @@ void VESA_EDID::SetVideoInput(int param, uint8_t *data, EntryInfo *, ECVariant v
 ECVariant VESA_EDID::GetBitDepth(int, uint8_t *data, EntryInfo *info)
 {
     const int code = Read(kBitDepth, data);
-    return Text(code == 7 ? std::wstring(L"Reserved [Invalid value]") : Line(info->Format.c_str(), code));
+    return Text(code == 7 ? std::wstring_view(L"Reserved [Invalid value]") : Line(info->Format.c_str(), code));
 }
 
 void VESA_EDID::SetBitDepth(int, uint8_t *data, EntryInfo *, ECVariant value)
@@ -232,7 +232,7 @@ void VESA_EDID::SetBitDepth(int, uint8_t *data, EntryInfo *, ECVariant value)
 ECVariant VESA_EDID::GetInterface(int, uint8_t *data, EntryInfo *info)
 {
     const int code = Read(kInterface, data);
-    return Text(code > 5 ? std::wstring(L"Reserved [Invalid value]") : Line(info->Format.c_str(), code));
+    return Text(code > 5 ? std::wstring_view(L"Reserved [Invalid value]") : Line(info->Format.c_str(), code));
 }
 
 void VESA_EDID::SetInterface(int, uint8_t *data, EntryInfo *, ECVariant value)

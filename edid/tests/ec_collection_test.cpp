@@ -104,7 +104,7 @@ TEST_F(CollectionFixture, EveryEnteringBlockGetsItsChecksum)
             << "the first snapshot holds the block as it arrived";
         EXPECT_EQ(0, std::memcmp(out.data(), block->data(), 127)) << "only byte 127 changes";
     }
-    EXPECT_EQ(Node(L":/0/Checksum")->GetValue().Text.substr(0, 4), L"Good");
+    EXPECT_EQ(Node(L":/0/Checksum")->GetValue().Text.str().substr(0, 4), L"Good");
 }
 
 TEST_F(CollectionFixture, ChecksumFollowsEveryChange)

@@ -35,7 +35,7 @@ TEST(UnknownBlock, TreeNamesTheTagAndShowsTheBytes)
     EXPECT_EQ(c.GetParser(1)->GetBlockName(), "Unknown extension (tag 50h)");
     ASSERT_EQ(top->ChildCount(), 9);
     EXPECT_EQ(top->GetChild(0)->GetPath(), L":/1/Checksum");
-    EXPECT_EQ(top->GetChild(0)->GetValue().Text.substr(0, 4), L"Good");
+    EXPECT_EQ(top->GetChild(0)->GetValue().Text.str().substr(0, 4), L"Good");
 
     std::vector<uint8_t> kept(128);
     ASSERT_EQ(c.GetParser(1)->CopyOut(kept.data(), 128), 128);

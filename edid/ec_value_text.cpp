@@ -1,0 +1,74 @@
+#include "edid/ec_value_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <ostream>
+
+#include "edid/ec_label.h"
+#include "platform/cp1252_wide.h"
+
+void ECValueText::SetDecimal(int64_t n)
+{
+    pending_ = Pending::Decimal;
+    decimal_ = n;
+}
+
+void ECValueText::SetReal(double x)
+{
+    pending_ = Pending::Real;
+    real_ = x;
+}
+
+void ECValueText::SetView(std::wstring_view text)
+{
+    if (ECLabel::IsLiteral(text.data()) && text.size() <= UINT32_MAX) {
+        pending_ = Pending::Borrowed;
+        borrowed_ = text.data();
+        length_ = static_cast<uint32_t>(text.size());
+        return;
+    }
+    *this = std::wstring(text);
+}
+
+void ECValueText::Print() const
+{
+    char digits[32];
+    std::to_chars_result printed{};
+    switch (pending_) {
+    case Pending::Decimal:
+        printed = std::to_chars(digits, digits + sizeof digits, decimal_);
+        break;
+    case Pending::Real:
+        printed = std::to_chars(digits, digits + sizeof digits, real_, std::chars_format::general, 6);
+        break;
+    case Pending::Borrowed:
+        pending_ = Pending::None;
+        text_.assign(borrowed_, length_);
+        return;
+    case Pending::None:
+        return;
+    }
+    pending_ = Pending::None;
+    wchar_t wide[32];
+    const size_t length = static_cast<size_t>(printed.ptr - digits);
+    std::copy(digits, printed.ptr, wide);
+    text_.assign(wide, length);
+}
+
+bool operator==(const ECValueText &a, const ECValueText &b)
+{
+    using P = ECValueText::Pending;
+    if (a.pending_ == b.pending_) {
+        if (a.pending_ == P::Decimal && a.decimal_ == b.decimal_)
+            return true;
+        if (a.pending_ == P::Real && std::bit_cast<uint64_t>(a.real_) == std::bit_cast<uint64_t>(b.real_))
+            return true;
+    }
+    return a.view() == b.view();
+}
+
+void PrintTo(const ECValueText &text, std::ostream *os)
+{
+    *os << '"' << kv::wideToCp1252(text.str()) << '"';
+}

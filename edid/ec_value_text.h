@@ -1,0 +1,74 @@
+// The text view of a field value.
+//
+// A tree reads every field once while it is built, and most values are
+// numbers nobody looks at as text: a number's text is printed only when it
+// is first read. Text from a literal (a choice line of a codec's list) is
+// borrowed until read, like a label's (ec_label.h).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+class ECValueText {
+public:
+    ECValueText() = default;
+    ECValueText(std::wstring text) : text_(std::move(text)) {}
+    ECValueText(const wchar_t *text) : text_(text ? text : L"") {}
+
+    ECValueText &operator=(std::wstring text)
+    {
+        pending_ = Pending::None;
+        text_ = std::move(text);
+        return *this;
+    }
+    ECValueText &operator=(const wchar_t *text) { return *this = std::wstring(text ? text : L""); }
+
+    const std::wstring &str() const
+    {
+        if (pending_ != Pending::None)
+            Print();
+        return text_;
+    }
+    operator const std::wstring &() const { return str(); }
+    std::wstring_view view() const
+    {
+        return pending_ == Pending::Borrowed ? std::wstring_view(borrowed_, length_) : std::wstring_view(str());
+    }
+    const wchar_t *c_str() const { return str().c_str(); }
+    size_t size() const { return view().size(); }
+    wchar_t operator[](size_t i) const { return view()[i]; }
+    bool empty() const { return pending_ == Pending::Borrowed ? length_ == 0 : pending_ == Pending::None && text_.empty(); }
+    void clear() { *this = std::wstring(); }
+
+    // Decimal digits of n, with a minus when negative ("%d", "%u").
+    void SetDecimal(int64_t n);
+    // What "%g" prints, in any locale.
+    void SetReal(double x);
+    // text itself when it lies in the program's literals, else a copy.
+    void SetView(std::wstring_view text);
+
+    friend bool operator==(const ECValueText &a, const ECValueText &b);
+    friend bool operator==(const ECValueText &a, const std::wstring &b) { return a.view() == b; }
+    friend bool operator==(const ECValueText &a, const wchar_t *b) { return a.view() == std::wstring_view(b ? b : L""); }
+    friend std::wstring operator+(const ECValueText &a, const std::wstring &b) { return a.str() + b; }
+    friend std::wstring operator+(const std::wstring &a, const ECValueText &b) { return a + b.str(); }
+    friend std::wstring operator+(const wchar_t *a, const ECValueText &b) { return a + b.str(); }
+    friend std::wstring operator+(const ECValueText &a, const wchar_t *b) { return a.str() + b; }
+    // For test failure messages.
+    friend void PrintTo(const ECValueText &text, std::ostream *os);
+
+private:
+    enum class Pending : uint8_t { None, Decimal, Real, Borrowed };
+    void Print() const;
+
+    mutable std::wstring text_;
+    mutable Pending pending_ = Pending::None;
+    uint32_t length_ = 0; // of borrowed_
+    union {
+        int64_t decimal_ = 0;
+        double real_;
+        const wchar_t *borrowed_;
+    };
+};
