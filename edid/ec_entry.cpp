@@ -100,16 +100,69 @@ void PathOf(const ECEntry *node, std::wstring &path)
     }
 }
 
+wchar_t AsciiLower(wchar_t ch)
+{
+    return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch;
+}
+
 // The path of node, lower-cased, into out (its storage reused).
 void LowerPathOf(const ECEntry *node, std::wstring &out)
 {
     PathOf(node, out);
     for (wchar_t &ch : out)
-        if (ch >= L'A' && ch <= L'Z')
-            ch = static_cast<wchar_t>(ch - L'A' + L'a');
+        ch = AsciiLower(ch);
 }
 
+// Buffers of the dependency engine, kept from one change to the next. A
+// Rethink may set values and so start the engine inside itself: one set per
+// depth.
+struct PropagationScratch {
+    std::vector<std::wstring> work; // paths, handled ones first
+    size_t used = 0;                // work[0..used) are this change's
+    std::wstring changed;
+    std::wstring path;
+};
+
+class ScratchLease {
+public:
+    ScratchLease()
+    {
+        if (depth_ == shelf_.size())
+            shelf_.push_back(std::make_unique<PropagationScratch>());
+        scratch_ = shelf_[depth_++].get();
+        scratch_->used = 0;
+    }
+    ~ScratchLease() { --depth_; }
+    ScratchLease(const ScratchLease &) = delete;
+    ScratchLease &operator=(const ScratchLease &) = delete;
+    PropagationScratch &operator*() const { return *scratch_; }
+
+private:
+    PropagationScratch *scratch_;
+    static inline thread_local std::vector<std::unique_ptr<PropagationScratch>> shelf_;
+    static inline thread_local size_t depth_ = 0;
+};
+
 } // namespace
+
+void ECDependencies::push_back(ECLabel pattern)
+{
+    if (count_ < kInline)
+        inline_[count_] = std::move(pattern);
+    else
+        more_.push_back(std::move(pattern));
+    ++count_;
+}
+
+void *ECDependencies::operator new(size_t size)
+{
+    return ECRecycler<ECDependencies>::Take(size);
+}
+
+void ECDependencies::operator delete(void *p, size_t size) noexcept
+{
+    ECRecycler<ECDependencies>::Give(p, size);
+}
 
 void ECChain::push_back(ECEntry *node)
 {
@@ -132,6 +185,9 @@ void ECChain::Watch(ECEntry *node)
 {
     if (node->watched_)
         return;
+    // A block has a handful of dependent nodes: one allocation, not several.
+    if (watchers_.empty())
+        watchers_.reserve(32);
     auto at = std::lower_bound(watchers_.begin(), watchers_.end(), node,
                                [](const ECEntry *a, const ECEntry *b) { return a->chainOrder_ < b->chainOrder_; });
     watchers_.insert(at, node);
@@ -254,11 +310,11 @@ ECEntry::~ECEntry() noexcept(false)
         throw ECException(failure);
 }
 
-void ECEntry::AddDependency(const std::wstring &pattern)
+void ECEntry::AddDependency(ECLabel pattern)
 {
     if (!Dependencies)
-        Dependencies = std::make_unique<std::vector<std::wstring>>();
-    Dependencies->push_back(ECLower(pattern));
+        Dependencies = std::make_unique<ECDependencies>();
+    Dependencies->push_back(std::move(pattern));
     if (chainRoot_)
         chainRoot_->EncodeChain->Watch(this);
 }
@@ -319,33 +375,46 @@ void ECEntry::PropagateChange()
 {
     ECEntry *root = TopNode();
     Chain &chain = *root->EncodeChain;
-    // Paths still to handle are work[next..]; handled ones stay in front
-    // and make the change log.
-    std::vector<std::wstring> work(1);
-    LowerPathOf(this, work[0]);
+    // Paths still to handle are work[next..used); handled ones stay in
+    // front and make the change log.
+    ScratchLease lease;
+    PropagationScratch &scratch = *lease;
+    std::vector<std::wstring> &work = scratch.work;
+    size_t &used = scratch.used;
+    auto push = [&](const std::wstring &path) {
+        if (used == work.size())
+            work.emplace_back();
+        work[used++].assign(path);
+    };
+    LowerPathOf(this, scratch.path);
+    push(scratch.path);
     size_t next = 0;
-    std::wstring changed;
-    std::wstring path;
+    std::wstring &changed = scratch.changed;
+    std::wstring &path = scratch.path;
 
     auto sendChangeLog = [&]() {
         if (!root->OnMessage)
             return;
         // Each handled path once, in the order first handled.
-        std::vector<const std::wstring *> logged;
-        for (size_t i = 0; i < next; ++i)
-            if (std::none_of(logged.begin(), logged.end(), [&](const std::wstring *p) { return *p == work[i]; }))
-                logged.push_back(&work[i]);
-        if (logged.size() <= 1)
+        auto firstTime = [&](size_t i) {
+            const auto at = work.begin() + static_cast<std::ptrdiff_t>(i);
+            return std::find(work.begin(), at, *at) == at;
+        };
+        size_t distinct = 0;
+        for (size_t i = 0; i < next && distinct < 2; ++i)
+            distinct += firstTime(i);
+        if (distinct <= 1)
             return;
         std::wstring text;
-        for (const std::wstring *line : logged)
-            text.append(L"Changed value: ").append(*line).append(L"\r\n");
+        for (size_t i = 0; i < next; ++i)
+            if (firstTime(i))
+                text.append(L"Changed value: ").append(work[i]).append(L"\r\n");
         root->OnMessage(EC_MSG_CHANGE_LOG, text);
     };
 
     try {
         int passes = 0;
-        while (next < work.size()) {
+        while (next < used) {
             if (++passes > EC_PROPAGATION_PASS_LIMIT) {
                 if (root->OnMessage)
                     root->OnMessage(EC_MSG_ERROR,
@@ -369,8 +438,9 @@ void ECEntry::PropagateChange()
                         continue;
                     LowerPathOf(node, path);
                     const auto pending = work.begin() + static_cast<std::ptrdiff_t>(next);
-                    if (std::find(pending, work.end(), path) == work.end())
-                        work.push_back(path);
+                    const auto end = work.begin() + static_cast<std::ptrdiff_t>(used);
+                    if (std::find(pending, end, path) == end)
+                        push(path);
                 }
             }
         }
@@ -477,17 +547,16 @@ ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
     const ECEntry *root = TopNode();
     if (!root->EncodeChain)
         return nullptr;
-    const std::wstring lowered = ECLower(pattern);
     std::wstring path;
     for (ECEntry *node : *root->EncodeChain) {
-        LowerPathOf(node, path);
-        if (WildcardMatch(lowered, path, false))
+        PathOf(node, path);
+        if (WildcardMatch(pattern, path, false))
             return node;
     }
     return nullptr;
 }
 
-bool ECEntry::WildcardMatch(const std::wstring &pattern, const std::wstring &text, bool deep)
+bool ECEntry::WildcardMatch(std::wstring_view pattern, std::wstring_view text, bool deep)
 {
     if (!text.empty() && text[0] == kEventOnlyPath[0])
         return false;
@@ -503,7 +572,7 @@ bool ECEntry::WildcardMatch(const std::wstring &pattern, const std::wstring &tex
             starT = t;
             continue;
         }
-        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == text[t])) {
+        if (p < pattern.size() && (pattern[p] == L'?' || AsciiLower(pattern[p]) == AsciiLower(text[t]))) {
             ++p;
             ++t;
             continue;
@@ -521,7 +590,7 @@ bool ECEntry::WildcardMatch(const std::wstring &pattern, const std::wstring &tex
     return p == pattern.size();
 }
 
-bool ECEntry::MatchPattern(const std::wstring &pattern, const std::wstring &path)
+bool ECEntry::MatchPattern(std::wstring_view pattern, std::wstring_view path)
 {
     bool deep = pattern.size() > 1 && pattern[0] == L'*';
     return WildcardMatch(pattern, path, deep);

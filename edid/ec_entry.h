@@ -13,7 +13,8 @@
 //
 // Dependencies: a node lists path patterns ("?" one character, "*" any run
 // that does not cross a "/"; a pattern starting with "*" and longer than one
-// character is deep, its final "*" takes in the rest of the path). When a
+// character is deep, its final "*" takes in the rest of the path), matched
+// without regard to ASCII case. When a
 // node is set, PropagateChange re-evaluates every node with a pattern
 // matching the changed path, and so on for each node that changed, for at
 // most 1000 paths. A node must never depend on itself, directly or through
@@ -31,6 +32,29 @@
 #include "edid/ec_view.h"
 
 class ECEntry;
+
+// A node's dependency patterns as given: a literal is borrowed. Most
+// dependent nodes have one or two, held without a list of their own.
+class ECDependencies {
+public:
+    void push_back(ECLabel pattern);
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::wstring_view operator[](size_t i) const
+    {
+        return i < kInline ? inline_[i].view() : more_[i - kInline].view();
+    }
+
+    // From the tree's recycled storage (ec_pool.h).
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size) noexcept;
+
+private:
+    static constexpr size_t kInline = 2;
+    ECLabel inline_[kInline];
+    std::vector<ECLabel> more_;
+    size_t count_ = 0;
+};
 
 // Every node of a tree in creation order, linked through the nodes
 // themselves: joining and leaving it costs no allocation, and erasing one
@@ -114,8 +138,8 @@ public:
     static void *operator new(size_t size);
     static void operator delete(void *p, size_t size) noexcept;
 
-    // Adds a dependency pattern (stored lower-cased).
-    void AddDependency(const std::wstring &pattern);
+    // Adds a dependency pattern.
+    void AddDependency(ECLabel pattern);
 
     // Reads the value through the getter and keeps it as LastValue.
     ECVariant GetValue();
@@ -171,15 +195,15 @@ public:
     // Default message route: the root's own OnMessage; dropped when the root has none.
     void PassMessageUp(int level, const std::wstring &text);
 
-    // Wildcard match of lower-cased pattern and text (see the header comment).
-    static bool WildcardMatch(const std::wstring &pattern, const std::wstring &text, bool deep);
-    static bool MatchPattern(const std::wstring &pattern, const std::wstring &path);
+    // Wildcard match of pattern and lower-cased text (see the header comment).
+    static bool WildcardMatch(std::wstring_view pattern, std::wstring_view text, bool deep);
+    static bool MatchPattern(std::wstring_view pattern, std::wstring_view path);
 
     ECTreeItem TreeItem = nullptr;
     std::unique_ptr<Chain> EncodeChain;               // root only
     EntryInfo *Info = nullptr;                         // owned
     ECEntry *Parent = nullptr;
-    std::unique_ptr<std::vector<std::wstring>> Dependencies;
+    std::unique_ptr<ECDependencies> Dependencies;
     ECRethinkFn Rethink;
     ECMessageFn OnMessage; // empty: PassMessageUp
     QuickConfigFn QuickConfig;

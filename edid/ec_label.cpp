@@ -1,38 +1,69 @@
 #include "edid/ec_label.h"
 
 #include <cwchar>
+#include <new>
 #include <ostream>
 
+#include "edid/ec_pool.h"
 #include "platform/cp1252_wide.h"
 
-// The program's image from its first byte up to where the writable data
-// starts, set by the linker and the C library's start-up file: literals live
-// there, unchanged, for as long as the program runs. Writable data is left
-// out, since a buffer there may be rewritten after it was labelled. Weak, so
-// a toolchain without them only loses the borrowing.
-extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
-extern "C" const char __data_start[] __attribute__((weak));
+namespace {
 
-bool ECLabel::IsLiteral(const void *p)
+// A label's own text, from recycled storage like the nodes that hold it.
+using TextStorage = ECRecycler<std::wstring>;
+
+std::wstring *NewText(std::wstring text)
 {
-    const char *start = __ehdr_start;
-    const char *end = __data_start;
-    const char *at = static_cast<const char *>(p);
-    return start && end && start < end && at >= start && at < end;
+    return new (TextStorage::Take(sizeof(std::wstring))) std::wstring(std::move(text));
 }
 
-void ECLabel::Assign(const wchar_t *text)
+void DeleteText(std::wstring *text) noexcept
 {
     if (!text)
-        text = L"";
-    if (IsLiteral(text)) {
-        borrowed_ = text;
-        size_ = kUncounted;
-        copied_ = false;
         return;
+    text->~basic_string();
+    TextStorage::Give(text, sizeof(std::wstring));
+}
+
+} // namespace
+
+void ECLabel::DeleteOwn() noexcept
+{
+    DeleteText(own_);
+    own_ = nullptr;
+}
+
+void ECLabel::Own(std::wstring text)
+{
+    if (own_ && own_->c_str() == text_) {
+        *own_ = std::move(text);
+    } else {
+        Release();
+        own_ = NewText(std::move(text));
     }
-    borrowed_ = nullptr;
-    own_.assign(text);
+    text_ = own_->c_str();
+    size_ = static_cast<uint32_t>(own_->size());
+}
+
+ECLabel &ECLabel::operator=(const ECLabel &other)
+{
+    if (this == &other)
+        return *this;
+    if (other.own_ && other.own_->c_str() == other.text_) {
+        Own(*other.own_);
+        return *this;
+    }
+    Release();
+    text_ = other.text_;
+    size_ = other.size_;
+    return *this;
+}
+
+const std::wstring &ECLabel::str() const
+{
+    if (!own_)
+        own_ = NewText(std::wstring(view()));
+    return *own_;
 }
 
 void PrintTo(const ECLabel &label, std::ostream *os)

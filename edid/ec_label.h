@@ -4,19 +4,41 @@
 // every read: a literal is borrowed, not copied, so a tree costs no heap for
 // them. Text made at run time is the label's own. The std::wstring view that
 // callers of the engine read is made when first asked for and then kept.
+// A descriptor holds seven labels, so a label is kept to three words.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+// Set by the linker and the C library's start-up file: the program's image
+// from its first byte up to where the writable data starts. Literals live
+// there, unchanged, for as long as the program runs. Writable data is left
+// out, since a buffer there may be rewritten after it was labelled. Weak, so
+// a toolchain without them only loses the borrowing.
+extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
+extern "C" const char __data_start[] __attribute__((weak));
 
 class ECLabel {
 public:
     ECLabel() = default;
     ECLabel(const wchar_t *text) { Assign(text); }
-    ECLabel(std::wstring text) : own_(std::move(text)) {}
+    ECLabel(std::wstring text) { Own(std::move(text)); }
+    ECLabel(const ECLabel &other) { *this = other; }
+    ECLabel(ECLabel &&other) noexcept { Take(other); }
+    ~ECLabel() { Release(); }
 
+    ECLabel &operator=(const ECLabel &other);
+    ECLabel &operator=(ECLabel &&other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            Take(other);
+        }
+        return *this;
+    }
     ECLabel &operator=(const wchar_t *text)
     {
         Assign(text);
@@ -24,32 +46,22 @@ public:
     }
     ECLabel &operator=(std::wstring text)
     {
-        borrowed_ = nullptr;
-        own_ = std::move(text);
+        Own(std::move(text));
         return *this;
     }
 
-    std::wstring_view view() const
+    std::wstring_view view() const { return std::wstring_view(text_, size()); }
+    const wchar_t *c_str() const { return text_; }
+    size_t size() const
     {
-        return borrowed_ ? std::wstring_view(borrowed_, BorrowedSize()) : std::wstring_view(own_);
+        if (size_ == kUncounted)
+            size_ = static_cast<uint32_t>(std::char_traits<wchar_t>::length(text_));
+        return size_;
     }
-    const wchar_t *c_str() const { return borrowed_ ? borrowed_ : own_.c_str(); }
-    size_t size() const { return borrowed_ ? BorrowedSize() : own_.size(); }
-    bool empty() const { return borrowed_ ? *borrowed_ == 0 : own_.empty(); }
-    void clear()
-    {
-        borrowed_ = nullptr;
-        own_.clear();
-    }
+    bool empty() const { return *text_ == 0; }
+    void clear() { Assign(L""); }
 
-    const std::wstring &str() const
-    {
-        if (borrowed_ && !copied_) {
-            own_.assign(borrowed_, BorrowedSize());
-            copied_ = true;
-        }
-        return own_;
-    }
+    const std::wstring &str() const;
     operator const std::wstring &() const { return str(); }
 
     friend bool operator==(const ECLabel &a, const ECLabel &b) { return a.view() == b.view(); }
@@ -63,24 +75,48 @@ public:
     friend void PrintTo(const ECLabel &label, std::ostream *os);
 
     // True when text lies in the program's literals, which never change.
-    static bool IsLiteral(const void *text);
+    static bool IsLiteral(const void *text)
+    {
+        const auto start = reinterpret_cast<uintptr_t>(&__ehdr_start[0]);
+        const auto end = reinterpret_cast<uintptr_t>(&__data_start[0]);
+        const auto at = reinterpret_cast<uintptr_t>(text);
+        return at >= start && at < end && start != 0;
+    }
 
 private:
-    // Borrows text when it lies in the program's own static data (a
-    // literal), else copies it.
-    void Assign(const wchar_t *text);
-    // Most labels are never read while a tree is built: their length is
-    // counted when first needed.
-    size_t BorrowedSize() const
+    // Borrows text when it is a literal, else copies it.
+    void Assign(const wchar_t *text)
     {
-        if (size_ == kUncounted)
-            size_ = std::char_traits<wchar_t>::length(borrowed_);
-        return size_;
+        if (text && IsLiteral(text)) {
+            Release();
+            text_ = text;
+            size_ = kUncounted;
+            return;
+        }
+        Own(std::wstring(text ? text : L""));
     }
-    static constexpr size_t kUncounted = ~size_t(0);
+    void Own(std::wstring text);
+    void Take(ECLabel &other) noexcept
+    {
+        text_ = other.text_;
+        size_ = other.size_;
+        own_ = other.own_;
+        other.text_ = L"";
+        other.size_ = 0;
+        other.own_ = nullptr;
+    }
+    void Release() noexcept
+    {
+        if (own_)
+            DeleteOwn();
+    }
+    void DeleteOwn() noexcept;
 
-    const wchar_t *borrowed_ = nullptr; // a literal, or null: the text is own_
-    mutable size_t size_ = 0;           // of borrowed_
-    mutable std::wstring own_;          // the text, or the copy of borrowed_ once read
-    mutable bool copied_ = false;       // own_ holds borrowed_
+    // Most labels are never read while a tree is built: a literal's length
+    // is counted when first needed.
+    static constexpr uint32_t kUncounted = ~uint32_t(0);
+
+    const wchar_t *text_ = L"";     // a literal, or own_'s text
+    mutable uint32_t size_ = 0;     // of text_, or kUncounted
+    mutable std::wstring *own_ = nullptr; // run-time text, or the copy of a literal once read
 };
