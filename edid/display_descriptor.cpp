@@ -1,7 +1,9 @@
 #include "edid/display_descriptor.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 #include "edid/ec_text.h"
 #include "platform/c_format.h"
@@ -63,8 +65,13 @@ DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int numb
 
 void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
 {
+    // The names every block uses, as literals a node borrows.
+    static const wchar_t *const kNames[] = {L"Descriptor 0", L"Descriptor 1", L"Descriptor 2", L"Descriptor 3",
+                                            L"Descriptor 4", L"Descriptor 5", L"Descriptor 6", L"Descriptor 7"};
+    const bool known = number >= 0 && number < static_cast<int>(std::size(kNames));
     EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
-                                    kv::formatC(L"Descriptor %d", number), kKindChoices, L"",
+                                    known ? ECLabel(kNames[number]) : ECLabel(kv::formatC(L"Descriptor %d", number)),
+                                    kKindChoices, L"",
                                     ECBindSetter<&DisplayDescriptor::SetKind>(this),
                                     ECBindGetter<&DisplayDescriptor::GetKind>(this));
     Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink<&DisplayDescriptor::BuildTree>(this));
@@ -95,9 +102,16 @@ std::wstring_view DisplayDescriptor::KindName(const uint8_t *bytes)
     if (IsTiming(bytes))
         return L"Detailed Timing Descriptor";
     const uint8_t tag = bytes[3];
+    // Every descriptor is named on every read: the lines are found once.
+    static const auto names = [] {
+        std::array<std::wstring_view, KindCount> lines{};
+        for (size_t kind = 0; kind < lines.size(); ++kind)
+            lines[kind] = ECLine(kKindChoices, kind);
+        return lines;
+    }();
     for (int kind = KindSerialNumber; kind < KindCount; ++kind)
         if (kKindTags[kind] == tag)
-            return ECLine(kKindChoices, static_cast<size_t>(kind));
+            return names[static_cast<size_t>(kind)];
     if (tag <= 0x0F)
         return L"Manufacturer specific [Not supported]";
     return L"Undefined [RESERVED]";

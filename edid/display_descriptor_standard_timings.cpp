@@ -30,7 +30,7 @@ void DisplayDescriptor::BuildStandardTimingTree(ECEntry *root)
 {
     uint8_t *d = root->Data;
     for (int i = 0; i < 6; ++i)
-        standardTimings_.AddTiming(root, kv::formatC(L"Timing %d", 9 + i), d + 5 + 2 * i,
+        standardTimings_.AddTiming(root, 9 + i, d + 5 + 2 * i,
                                    ECBindRethink<&DisplayDescriptor::BuildStandardTiming>(this));
     AddReservedByte(root, L"RESERVED Byte 5", d + 4);
     AddFixedBytes(root, L"RESERVED Byte 17", StandardTimingsEnd);

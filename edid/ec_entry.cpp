@@ -254,7 +254,7 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
         }
         if (parent) {
             parent->AddChild(this);
-            ECEntry *root = parent->TopNode();
+            ECEntry *root = parent->chainRoot_ ? parent->chainRoot_ : parent->TopNode();
             root->EncodeChain->push_back(this);
             chainRoot_ = root;
         } else {

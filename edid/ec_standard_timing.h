@@ -16,10 +16,10 @@ public:
     // Messages go to owner.
     ECStandardTimingFields(ECTreeView *tree, ECHelper *owner) : tree_(tree), owner_(owner) {}
 
-    // Adds the list node named name over the code at code (its first byte)
-    // under parent; rethink rebuilds its children (normally a forwarder to
-    // BuildTiming) and runs once here.
-    ECEntry *AddTiming(ECEntry *parent, const std::wstring &name, uint8_t *code, ECRethinkFn rethink);
+    // Adds the list node "Timing <number>" over the code at code (its first
+    // byte) under parent; rethink rebuilds its children (normally a forwarder
+    // to BuildTiming) and runs once here.
+    ECEntry *AddTiming(ECEntry *parent, int number, uint8_t *code, ECRethinkFn rethink);
     // Deletes the children of a timing node and, unless its code is 01 01,
     // adds "X-Resolution", "Y-Resolution", "Aspect ratio" and "Refresh rate".
     void BuildTiming(ECEntry *node);

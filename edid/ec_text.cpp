@@ -125,8 +125,26 @@ std::string LeadingNumber(std::wstring_view text, bool allowFraction)
 
 } // namespace
 
+namespace {
+
+// Most texts are words ("Yes", "Good (12h)"): no number can start there.
+bool MayStartNumber(std::wstring_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
+        ++i;
+    if (i == text.size())
+        return false;
+    const wchar_t ch = text[i];
+    return (ch >= L'0' && ch <= L'9') || ch == L'+' || ch == L'-' || ch == L'.';
+}
+
+} // namespace
+
 double ECLeadingReal(std::wstring_view text)
 {
+    if (!MayStartNumber(text))
+        return 0.0;
     std::string number = LeadingNumber(text, true);
     if (number.empty())
         return 0.0;
@@ -135,6 +153,8 @@ double ECLeadingReal(std::wstring_view text)
 
 int ECLeadingInt(std::wstring_view text)
 {
+    if (!MayStartNumber(text))
+        return 0;
     std::string number = LeadingNumber(text, false);
     if (number.empty())
         return 0;

@@ -105,17 +105,12 @@ void EntryInfo::operator delete(void *p, size_t size) noexcept
 EntryInfo *MakeEntryInfo(int flags, ECLabel name, ECLabel format, ECLabel hint,
                          ECSetter setter, ECGetter getter)
 {
-    auto *info = new EntryInfo;
-    info->Flags = flags;
-    info->Name = std::move(name);
-    info->Hint = std::move(hint);
-    info->Getter = std::move(getter);
-    info->Setter = std::move(setter);
-    if (!format.empty())
-        info->Format = std::move(format);
-    else if (flags & 0x2)
-        info->Format = L"%g";
-    else if (flags & 0x8)
-        info->Format = L"%x";
-    return info;
+    if (format.empty()) {
+        if (flags & 0x2)
+            format = L"%g";
+        else if (flags & 0x8)
+            format = L"%x";
+    }
+    return new EntryInfo(flags, std::move(name), std::move(format), std::move(hint), std::move(setter),
+                         std::move(getter));
 }

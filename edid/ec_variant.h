@@ -156,6 +156,13 @@ struct EntryInfo {
 
     int Kind() const { return Flags & ECT_KIND_MASK; }
 
+    EntryInfo() = default;
+    EntryInfo(int flags, ECLabel &&name, ECLabel &&format, ECLabel &&hint, ECSetter &&setter, ECGetter &&getter)
+        : Getter(std::move(getter)), Setter(std::move(setter)), Flags(flags), Name(std::move(name)),
+          Hint(std::move(hint)), Format(std::move(format))
+    {
+    }
+
     // From the tree's recycled storage (ec_pool.h).
     static void *operator new(size_t size);
     static void operator delete(void *p, size_t size) noexcept;

@@ -266,7 +266,7 @@ void VESA_EDID::BuildTimings(ECEntry *version)
 
     ECEntry *standard = AddGroup(version, L"Standard Timings");
     for (int i = 0; i < 8; ++i)
-        standardTimings_.AddTiming(standard, kv::formatC(L"Timing %d", i), bytes_ + 38 + 2 * i,
+        standardTimings_.AddTiming(standard, i, bytes_ + 38 + 2 * i,
                                    ECBindRethink<&VESA_EDID::BuildStandardTiming>(this));
 }
 
