@@ -44,4 +44,29 @@ TEST(ECLabel, LiteralsAndRunTimeTextReadAlike)
     EXPECT_TRUE(ECLabel(static_cast<const wchar_t *>(nullptr)).empty());
 }
 
+TEST(ECLabel, CopiesAndMovesKeepTheirOwnText)
+{
+    auto made = std::make_unique<ECLabel>(std::wstring(L"Descriptor ") + L"12");
+    ECLabel copy(*made);
+    ECLabel assigned;
+    assigned = *made;
+    made.reset();
+    EXPECT_EQ(copy, L"Descriptor 12");
+    EXPECT_EQ(assigned.str(), L"Descriptor 12");
+
+    ECLabel moved(std::move(copy));
+    EXPECT_EQ(moved, L"Descriptor 12");
+    EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move): a moved-from label reads empty
+
+    const ECLabel &self = moved;
+    moved = self;
+    EXPECT_EQ(moved, L"Descriptor 12");
+
+    moved = L"Timing 3";
+    EXPECT_EQ(moved.str(), L"Timing 3");
+    EXPECT_EQ(moved.size(), 8u);
+    moved = std::wstring(L"x");
+    EXPECT_EQ(moved.view(), L"x");
+}
+
 } // namespace

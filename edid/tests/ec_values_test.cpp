@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "edid/ec_collection.h"
 #include "edid/ec_entry.h"
 #include "edid/ec_helper.h"
+#include "edid/ec_text.h"
 
 namespace {
 
@@ -55,9 +58,60 @@ TEST(ECVariant, RealTextUsesAPointWhateverTheLocale)
     v.SetReal(1.5);
     ECVariant t;
     t.SetText(L"2.25");
+    // A number's text is printed when read: read it while the comma is in force.
+    const std::wstring shown = v.Text;
     setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(v.Text, L"1.5");
+    EXPECT_EQ(shown, L"1.5");
     EXPECT_DOUBLE_EQ(t.Real, 2.25);
+}
+
+TEST(ECVariant, TextsPrintedWhenReadAreWhatTheSettersPromise)
+{
+    struct Case {
+        ECVariant value;
+        const wchar_t *text;
+    };
+    const Case cases[] = {
+        {ECVariant::FromInt(INT32_MIN), L"-2147483648"},
+        {ECVariant::FromInt(0), L"0"},
+        {ECVariant::FromReal(0.1), L"0.1"},
+        {ECVariant::FromReal(-0.0), L"-0"},
+        {ECVariant::FromReal(1e20), L"1e+20"},
+        {ECVariant::FromReal(123456789.0), L"1.23457e+08"},
+        {ECVariant::FromReal(NAN), L"nan"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        ECVariant copy = c.value;
+        EXPECT_EQ(copy.Text.str(), c.text);
+        EXPECT_EQ(c.value.Text.size(), std::wcslen(c.text)) << "the original prints on its own";
+        EXPECT_FALSE(c.value.Text.empty());
+    }
+}
+
+TEST(ECVariant, SameAsComparesTheTextsHoweverTheyAreHeld)
+{
+    EXPECT_TRUE(ECVariant::FromInt(5).SameAs(ECVariant::FromText(std::wstring(L"5"))));
+    EXPECT_FALSE(ECVariant::FromReal(0.0).SameAs(ECVariant::FromReal(-0.0))) << "\"0\" against \"-0\"";
+    EXPECT_TRUE(ECVariant::FromReal(NAN).SameAs(ECVariant::FromReal(NAN)));
+    EXPECT_FALSE(ECVariant::FromInt(5).SameAs(ECVariant::FromText(std::wstring(L"5 "))));
+    EXPECT_TRUE(ECVariant::FromChoice(2).SameAs(ECVariant::FromChoice(2)));
+}
+
+TEST(ECVariant, TextFromAPartOfABufferIsCopiedUnlessTheBufferIsALiteral)
+{
+    wchar_t buffer[] = L"12 Hz\r\nOff";
+    ECVariant fromBuffer;
+    fromBuffer.SetText(std::wstring_view(buffer, 5));
+    std::wcscpy(buffer, L"99 kHz");
+    EXPECT_EQ(fromBuffer.Text, L"12 Hz");
+    EXPECT_EQ(fromBuffer.Int, 12);
+
+    static const wchar_t kChoices[] = L"Off\r\n4 bits\r\n8 bits";
+    const ECVariant line = ECVariant::FromText(ECLine(kChoices, 1));
+    EXPECT_EQ(line.Text, L"4 bits");
+    EXPECT_EQ(line.Int, 4);
+    EXPECT_EQ(line.Text.c_str(), std::wstring(L"4 bits")) << "a line of a list ends where the line ends";
 }
 
 TEST(MakeEntryInfo, DefaultsFollowTheKind)
