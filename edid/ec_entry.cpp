@@ -299,7 +299,11 @@ ECEntry::~ECEntry() noexcept(false)
             failure = e.what();
         }
     }
-    Dependencies.reset();
+    if (Dependencies) {
+        for (ECEntry *above = Parent; above; above = above->Parent)
+            --above->dependentsBelow_;
+        Dependencies.reset();
+    }
     if (TreeItem && tree_)
         tree_->DeleteItem(TreeItem);
     TreeItem = nullptr;
@@ -312,8 +316,11 @@ ECEntry::~ECEntry() noexcept(false)
 
 void ECEntry::AddDependency(ECLabel pattern)
 {
-    if (!Dependencies)
+    if (!Dependencies) {
         Dependencies = std::make_unique<ECDependencies>();
+        for (ECEntry *above = Parent; above; above = above->Parent)
+            ++above->dependentsBelow_;
+    }
     Dependencies->push_back(std::move(pattern));
     if (chainRoot_)
         chainRoot_->EncodeChain->Watch(this);
@@ -458,6 +465,8 @@ void ECEntry::ReevaluateAll()
         ECEntry *child = GetChild(i);
         if (!child)
             break;
+        if (!child->Dependencies && child->dependentsBelow_ == 0)
+            continue;
         child->ReevaluateAll();
         if (child->Dependencies && !child->Dependencies->empty() && Reevaluate(child, nullptr))
             child->PropagateChange();

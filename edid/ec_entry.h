@@ -233,6 +233,9 @@ private:
     ECEntry *chainNext_ = nullptr;
     uint64_t chainOrder_ = 0; // creation order within the chain
     bool watched_ = false;    // listed among the chain's watchers
+    // Nodes with dependencies below this one, so that re-evaluating a
+    // sub-tree skips the branches with nothing to re-evaluate.
+    int dependentsBelow_ = 0;
 };
 
 inline ECChain::iterator &ECChain::iterator::operator++()

@@ -166,6 +166,31 @@ TEST_F(TreeFixture, UnchangedDependentStopsThePropagation)
     EXPECT_TRUE(ChangeLogs().empty()) << "only one path changed: no change log";
 }
 
+TEST_F(TreeFixture, ReevaluateAllReachesDependentsAtAnyDepth)
+{
+    Field(root.get(), L"S", 0);
+    ECEntry *outer = Field(root.get(), L"Outer", 10, ECT_GROUP);
+    ECEntry *inner = Field(outer, L"Inner", 11, ECT_GROUP);
+    ECEntry *deep = Follower(inner, L"Deep", 1, L":/s");
+    Follower(root.get(), L"Next", 2, L":/outer/inner/deep");
+    ECEntry *plain = Field(root.get(), L"Plain", 12, ECT_GROUP);
+    Field(plain, L"Leaf", 13);
+
+    // Bytes changed behind the tree's back, as a loaded block's are.
+    store.bytes[0] = 7;
+    root->ReevaluateAll();
+    EXPECT_EQ(store.bytes[1], 8) << "a dependent two groups down is re-evaluated";
+    EXPECT_EQ(store.bytes[2], 9) << "and its change propagates";
+
+    // A deleted dependent leaves nothing behind; one added later is reached.
+    delete deep;
+    Follower(plain, L"Late", 1, L":/s");
+    store.bytes[0] = 20;
+    root->ReevaluateAll();
+    EXPECT_EQ(store.bytes[1], 21);
+    EXPECT_EQ(store.bytes[2], 9) << "nothing follows the deleted node any more";
+}
+
 TEST_F(TreeFixture, LoopStopsAfterThePassLimitWithOneErrorAndOneChangeLog)
 {
     ECEntry *s = Field(root.get(), L"S", 0);
