@@ -66,7 +66,7 @@ const std::wstring &ECLabel::str() const
     return *own_;
 }
 
-void PrintTo(const ECLabel &label, std::ostream *os)
+void ECPrintQuoted(std::wstring_view text, std::ostream *os)
 {
-    *os << '"' << kv::wideToCp1252(label.str()) << '"';
+    *os << '"' << kv::wideToCp1252(text) << '"';
 }

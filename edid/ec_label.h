@@ -9,9 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "edid/ec_text_operators.h"
 
 // Set by the linker and the C library's start-up file: the program's image
 // from its first byte up to where the writable data starts. Literals live
@@ -21,7 +22,7 @@
 extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
 extern "C" const char __data_start[] __attribute__((weak));
 
-class ECLabel {
+class ECLabel : public ECTextOperators<ECLabel> {
 public:
     ECLabel() = default;
     ECLabel(const wchar_t *text) { Assign(text); }
@@ -65,14 +66,6 @@ public:
     operator const std::wstring &() const { return str(); }
 
     friend bool operator==(const ECLabel &a, const ECLabel &b) { return a.view() == b.view(); }
-    friend bool operator==(const ECLabel &a, const std::wstring &b) { return a.view() == b; }
-    friend bool operator==(const ECLabel &a, const wchar_t *b) { return a.view() == std::wstring_view(b ? b : L""); }
-    friend std::wstring operator+(const ECLabel &a, const std::wstring &b) { return a.str() + b; }
-    friend std::wstring operator+(const std::wstring &a, const ECLabel &b) { return a + b.str(); }
-    friend std::wstring operator+(const wchar_t *a, const ECLabel &b) { return a + b.str(); }
-    friend std::wstring operator+(const ECLabel &a, const wchar_t *b) { return a.str() + b; }
-    // For test failure messages.
-    friend void PrintTo(const ECLabel &label, std::ostream *os);
 
     // True when text lies in the program's literals, which never change.
     static bool IsLiteral(const void *text)

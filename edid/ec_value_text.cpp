@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <ostream>
-
 #include "edid/ec_label.h"
-#include "platform/cp1252_wide.h"
 
 void ECValueText::SetDecimal(int64_t n)
 {
@@ -66,9 +63,4 @@ bool operator==(const ECValueText &a, const ECValueText &b)
             return true;
     }
     return a.view() == b.view();
-}
-
-void PrintTo(const ECValueText &text, std::ostream *os)
-{
-    *os << '"' << kv::wideToCp1252(text.str()) << '"';
 }

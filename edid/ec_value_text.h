@@ -7,11 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
-class ECValueText {
+#include "edid/ec_text_operators.h"
+
+class ECValueText : public ECTextOperators<ECValueText> {
 public:
     ECValueText() = default;
     ECValueText(std::wstring text) : text_(std::move(text)) {}
@@ -50,14 +51,6 @@ public:
     void SetView(std::wstring_view text);
 
     friend bool operator==(const ECValueText &a, const ECValueText &b);
-    friend bool operator==(const ECValueText &a, const std::wstring &b) { return a.view() == b; }
-    friend bool operator==(const ECValueText &a, const wchar_t *b) { return a.view() == std::wstring_view(b ? b : L""); }
-    friend std::wstring operator+(const ECValueText &a, const std::wstring &b) { return a.str() + b; }
-    friend std::wstring operator+(const std::wstring &a, const ECValueText &b) { return a + b.str(); }
-    friend std::wstring operator+(const wchar_t *a, const ECValueText &b) { return a + b.str(); }
-    friend std::wstring operator+(const ECValueText &a, const wchar_t *b) { return a.str() + b; }
-    // For test failure messages.
-    friend void PrintTo(const ECValueText &text, std::ostream *os);
 
 private:
     enum class Pending : uint8_t { None, Decimal, Real, Borrowed };
