@@ -227,7 +227,7 @@ ECEntry::ECEntry(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *da
 }
 
 void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
-                    ECRethinkFn rethink)
+                    ECRethinkFn &&rethink)
 {
     std::unique_ptr<EntryInfo> owned(info ? info : new EntryInfo);
     Param = param;

@@ -216,7 +216,7 @@ private:
     // Prefix + value + Suffix.
     std::wstring Shown(std::wstring_view value) const;
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
-               ECRethinkFn rethink);
+               ECRethinkFn &&rethink);
 
     ECTreeView *tree_ = nullptr;
     // Children, owned, in order; siblings linked both ways.
