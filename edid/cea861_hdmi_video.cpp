@@ -90,6 +90,14 @@ int AllAndMaskSize(int code)
     return code == 3 ? HdmiNotFound : 2 * code;
 }
 
+// The bytes of 3D_Structure_ALL and 3D_MASK the block declares in front of
+// its entry list; HdmiNotFound without V or with the reserved code.
+int BytesInFrontOfEntries(const uint8_t *block)
+{
+    const int v = VideoByte(block);
+    return v == HdmiNotFound ? HdmiNotFound : AllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+}
+
 // S, when size bytes from it lie within the block.
 int AllBytes(const uint8_t *block, int size)
 {
@@ -304,17 +312,14 @@ void CEA861::BuildHdmiVideo(ECEntry *node)
                            MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_SET, L"Additional 3D format info", L"",
                                          L"0-31 Entries", ECBindSetter<&CEA861::Set3dListLength>(this),
                                          [this](int, uint8_t *b, EntryInfo *) {
-                                             const int v = VideoByte(b);
-                                             const int inFront = v == HdmiNotFound
-                                                                     ? HdmiNotFound
-                                                                     : AllAndMaskSize(static_cast<int>(
-                                                                           ECReadField(k3dMulti, b + v)));
+                                             const int inFront = BytesInFrontOfEntries(b);
                                              if (inFront == HdmiNotFound) {
                                                  Message("Error reading Additional 3D format info length field",
                                                          EC_MSG_ERROR);
                                                  Scratch.SetInt(0);
                                              } else {
-                                                 Scratch.SetInt(static_cast<int>(ECReadField(k3dLength, b + v)) -
+                                                 Scratch.SetInt(static_cast<int>(
+                                                                    ECReadField(k3dLength, b + VideoByte(b))) -
                                                                 inFront);
                                              }
                                              return Scratch;
@@ -459,20 +464,22 @@ void CEA861::BuildHdmiVicList(ECEntry *node)
 
 void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
 {
-    const int v = VideoByte(block);
-    const int inFront =
-        v == HdmiNotFound ? HdmiNotFound : AllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    const int inFront = BytesInFrontOfEntries(block);
     if (inFront == HdmiNotFound) {
         Message("Error writing Additional 3D format info length field", EC_MSG_ERROR);
         return;
     }
+    const int v = VideoByte(block);
     const int length3d = static_cast<int>(ECReadField(k3dLength, block + v));
     const int start = Find3dEntry(block, Hdmi3dListStart);
     const int present = length3d - inFront;
     const int wanted = value.Int;
-    if (wanted < 0) {
+    auto refuseLength = [&] {
         Message(kv::formatC("Structural sanity test: Length %d is invalid for this structure.", wanted),
                 EC_MSG_ERROR);
+    };
+    if (wanted < 0) {
+        refuseLength();
         return;
     }
     if (present < 0 || !VideoPartFits(block)) {
@@ -485,8 +492,7 @@ void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
     while (at < wanted && wanted < present)
         at += (block[start + at] & 0x08) ? 2 : 1;
     if (wanted < present && at != wanted) {
-        Message(kv::formatC("Structural sanity test: Length %d is invalid for this structure.", wanted),
-                EC_MSG_ERROR);
+        refuseLength();
         return;
     }
     Resize(*this, block, start, present, wanted, [v, n = length3d + wanted - present](uint8_t *b) {

@@ -76,6 +76,20 @@ bool ParseAddress(std::wstring text, int parts[4])
     return true;
 }
 
+// A byte counting steps of step from 0 to max: refuses a value outside that
+// range (level 16) and warns when it is not a whole number of steps (level
+// 32). True when the value may be stored.
+bool SteppedValueFits(CEA861 &codec, int value, int max, int step, const char *outOfRange, const char *precision)
+{
+    if (value < 0 || value > max) {
+        codec.Message(outOfRange, EC_MSG_ERROR);
+        return false;
+    }
+    if (value % step != 0)
+        codec.Message(precision, EC_MSG_WARNING);
+    return true;
+}
+
 } // namespace
 
 void CEA861::BuildVendorSpecificBlock(ECEntry *node)
@@ -227,12 +241,9 @@ ECVariant CEA861::GetMaxTmds(int, uint8_t *data, EntryInfo *info)
 void CEA861::SetMaxTmds(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
     // One byte of 5 MHz steps: anything beyond would wrap.
-    if (value.Int < 0 || value.Int > 1275) {
-        Message("Out of range - Possible range 0 - 1275MHz", EC_MSG_ERROR);
+    if (!SteppedValueFits(*this, value.Int, 1275, 5, "Out of range - Possible range 0 - 1275MHz",
+                          "Precision - Max TMDS clock must be divisble by 5"))
         return;
-    }
-    if (value.Int % 5 != 0)
-        Message("Precision - Max TMDS clock must be divisble by 5", EC_MSG_WARNING);
     *data = static_cast<uint8_t>(value.Int / 5);
     Encode();
 }
@@ -283,12 +294,9 @@ ECVariant CEA861::GetLatency(int, uint8_t *data, EntryInfo *info)
 
 void CEA861::SetLatency(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
-    if (value.Int < 0 || value.Int > 500) {
-        Message("Out of range - Allowed range is 0-500ms", EC_MSG_ERROR);
+    if (!SteppedValueFits(*this, value.Int, 500, 2, "Out of range - Allowed range is 0-500ms",
+                          "Precision - Latency must be divisble by 2ms"))
         return;
-    }
-    if (value.Int % 2 != 0)
-        Message("Precision - Latency must be divisble by 2ms", EC_MSG_WARNING);
     *data = static_cast<uint8_t>(value.Int / 2 + 1);
     Encode();
 }
