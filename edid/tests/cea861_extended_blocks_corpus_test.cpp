@@ -42,10 +42,7 @@ std::string Narrow(const std::wstring &s) { return kv::wideToCp1252(s); }
 
 class ExtendedCompare : public CorpusComparer {
 public:
-    ExtendedCompare(const std::string &file, Explained &explained, std::vector<std::string> &problems)
-        : CorpusComparer(file, explained, problems)
-    {
-    }
+    using CorpusComparer::CorpusComparer;
 
     void Block(Collection &c, int block, const RefCtaBlock &ref)
     {
@@ -156,10 +153,7 @@ private:
 
 TEST(Cea861ExtendedBlocksCorpus, AgreesWithTheReferenceDecoder)
 {
-    ExpectCorpusAgrees([](const std::string &name, Collection &c, int block, const RefCtaBlock &ref,
-                          Explained &explained, std::vector<std::string> &problems) {
-        ExtendedCompare(name, explained, problems).Block(c, block, ref);
-    });
+    ExpectCorpusAgrees<ExtendedCompare>();
 }
 
 // The display-device template and variants of it, as the codec and the

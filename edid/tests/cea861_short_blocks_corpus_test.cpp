@@ -88,10 +88,7 @@ std::vector<RefSad> ParseSads(const std::vector<std::string> &lines)
 
 class ShortCompare : public CorpusComparer {
 public:
-    ShortCompare(const std::string &file, Explained &explained, std::vector<std::string> &problems)
-        : CorpusComparer(file, explained, problems)
-    {
-    }
+    using CorpusComparer::CorpusComparer;
 
     void Block(Collection &c, int block, const RefCtaBlock &ref)
     {
@@ -226,10 +223,7 @@ private:
 
 TEST(Cea861ShortBlocksCorpus, AgreesWithTheReferenceDecoder)
 {
-    ExpectCorpusAgrees([](const std::string &name, Collection &c, int block, const RefCtaBlock &ref,
-                          Explained &explained, std::vector<std::string> &problems) {
-        ShortCompare(name, explained, problems).Block(c, block, ref);
-    });
+    ExpectCorpusAgrees<ShortCompare>();
 }
 
 } // namespace

@@ -88,14 +88,26 @@ using CtaCheckFn = std::function<void(const std::string &name, base_block_test::
                                       std::vector<std::string> &problems)>;
 void ExpectCorpusAgrees(const CtaCheckFn &check);
 
+// The same for a comparer made of (file, explained, problems) that checks
+// one block with Block(c, block, ref).
+template <class Comparer>
+void ExpectCorpusAgrees()
+{
+    ExpectCorpusAgrees([](const std::string &name, base_block_test::Collection &c, int block,
+                          const base_block_test::RefCtaBlock &ref, Explained &explained,
+                          std::vector<std::string> &problems) { Comparer(name, explained, problems).Block(c, block, ref); });
+}
+
 // Base of the corpus comparisons: a difference is a line naming the file,
 // the place (at_) and both values.
 class CorpusComparer {
-protected:
+public:
     CorpusComparer(std::string file, Explained &explained, std::vector<std::string> &problems)
         : file_(std::move(file)), explained_(explained), problems_(problems)
     {
     }
+
+protected:
     template <class A, class B>
     void Same(const std::string &what, const A &ours, const B &theirs)
     {

@@ -44,10 +44,7 @@ const std::map<std::wstring, std::string> kLatencies = {
 
 class VendorCompare : public CorpusComparer {
 public:
-    VendorCompare(const std::string &file, Explained &explained, std::vector<std::string> &problems)
-        : CorpusComparer(file, explained, problems)
-    {
-    }
+    using CorpusComparer::CorpusComparer;
 
     void Block(Collection &c, int block, const RefCtaBlock &ref)
     {
@@ -166,10 +163,7 @@ private:
 
 TEST(HdmiVsdbCorpus, AgreesWithTheReferenceDecoder)
 {
-    ExpectCorpusAgrees([](const std::string &name, Collection &c, int block, const RefCtaBlock &ref,
-                          Explained &explained, std::vector<std::string> &problems) {
-        VendorCompare(name, explained, problems).Block(c, block, ref);
-    });
+    ExpectCorpusAgrees<VendorCompare>();
 }
 
 } // namespace
