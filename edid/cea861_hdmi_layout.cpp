@@ -61,14 +61,18 @@ int Find3dAllBytes(const uint8_t *block)
     return v + 2 + static_cast<int>(ECReadField(kVicLength, block + v + 1));
 }
 
+int Hdmi3dAllAndMaskSize(int multiCode)
+{
+    return multiCode == 3 ? HdmiNotFound : 2 * multiCode;
+}
+
 int Find3dEntry(const uint8_t *block, int k)
 {
     const int v = FindHdmiVideoByte(block);
     if (v == HdmiNotFound)
         return HdmiNotFound;
     // 3D_Structure_ALL, then 3D_MASK, in front of the list.
-    static constexpr int kInFront[4] = {0, 2, 4, HdmiNotFound};
-    const int inFront = kInFront[ECReadField(k3dMulti, block + v)];
+    const int inFront = Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
     if (inFront == HdmiNotFound)
         return HdmiNotFound;
     int at = Find3dAllBytes(block) + inFront;
@@ -93,7 +97,7 @@ bool ResizeHdmiPart(ECHelper &codec, uint8_t *block, const HdmiPartResize &r)
     // The part and the bytes behind it must lie within the block; then the
     // new L never falls in front of the part.
     if (r.Start < 1 || r.OldSize < 0 || r.NewSize < 0 || r.Start + r.OldSize > length + 1) {
-        codec.Message("Invalid encoding - Please re-build HDMI VSDB from scratch", EC_MSG_ERROR);
+        codec.Message(HdmiInvalidEncoding, EC_MSG_ERROR);
         return false;
     }
     if (newLength > HdmiMaxLength) {

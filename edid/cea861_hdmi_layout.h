@@ -22,6 +22,8 @@ inline constexpr int HdmiNotFound = -1;
 inline constexpr int HdmiMaxLength = 31;
 // Find3dEntry's k for the start of the entry list itself.
 inline constexpr int Hdmi3dListStart = -1;
+// What refuses an edit of a block whose parts cannot be moved soundly.
+inline constexpr char HdmiInvalidEncoding[] = "Invalid encoding - Please re-build HDMI VSDB from scratch";
 
 // L, bits 4-0 of the header.
 int HdmiBlockLength(const uint8_t *block);
@@ -37,6 +39,9 @@ int HdmiVideoPartSize(const uint8_t *block);
 int FindHdmiVicList(const uint8_t *block);
 // S = V + 2 + HDMI_VIC_LEN, where the 3D part starts; not found with V.
 int Find3dAllBytes(const uint8_t *block);
+// Bytes of 3D_Structure_ALL and 3D_MASK in front of the 3D entry list for
+// a 3D_Multi_present code (0, 2 or 4); HdmiNotFound for the reserved 11.
+int Hdmi3dAllAndMaskSize(int multiCode);
 // Start of 3D entry k (entries of 1 byte, or 2 when bit 3 of their first
 // byte is set), found when every start up to it is at most L; with
 // Hdmi3dListStart, the start of the list whatever L is. Not found without S

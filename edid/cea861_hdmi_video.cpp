@@ -32,8 +32,6 @@ const wchar_t kStructures[] = L"Frame Packing\r\nTop-and-Bottom\r\nSide-by-Side 
 // 3D_Structure codes of the structure choices.
 constexpr int kStructureCodes[3] = {0, 6, 8};
 
-constexpr char kInvalidEncoding[] = "Invalid encoding - Please re-build HDMI VSDB from scratch";
-
 // Fields of the shared bit-field table. Of byte 8:
 const ECBitField kVideoPresent = {{{8, 5, 1, 0}}};
 // of the HDMI video byte V (Data = block + V):
@@ -83,19 +81,14 @@ int VideoByte(const uint8_t *block)
     return v != HdmiNotFound && v + 1 <= Length(block) ? v : HdmiNotFound;
 }
 
-// Bytes of 3D_Structure_ALL and 3D_MASK in front of the entry list for a
-// 3D_Multi_present code; none for the reserved code 11.
-int AllAndMaskSize(int code)
-{
-    return code == 3 ? HdmiNotFound : 2 * code;
-}
-
 // The bytes of 3D_Structure_ALL and 3D_MASK the block declares in front of
 // its entry list; HdmiNotFound without V or with the reserved code.
 int BytesInFrontOfEntries(const uint8_t *block)
 {
     const int v = VideoByte(block);
-    return v == HdmiNotFound ? HdmiNotFound : AllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    if (v == HdmiNotFound)
+        return HdmiNotFound;
+    return Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
 }
 
 // S, when size bytes from it lie within the block.
@@ -360,8 +353,8 @@ void CEA861::Set3dMulti(int, uint8_t *block, EntryInfo *, ECVariant value)
         Message("Error writing 3D_Multi_present field", EC_MSG_ERROR);
         return;
     }
-    const int present = AllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
-    const int wanted = AllAndMaskSize(value.Int);
+    const int present = Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    const int wanted = Hdmi3dAllAndMaskSize(value.Int);
     if (wanted == present) {
         Encode();
         return;
@@ -370,7 +363,7 @@ void CEA861::Set3dMulti(int, uint8_t *block, EntryInfo *, ECVariant value)
     // A reserved code has no size to take off; a 3D part shorter than its
     // ALL and MASK bytes has none to keep.
     if (present == HdmiNotFound || length3d < present || !VideoPartFits(block)) {
-        Message(kInvalidEncoding, EC_MSG_ERROR);
+        Message(HdmiInvalidEncoding, EC_MSG_ERROR);
         return;
     }
     Resize(*this, block, Find3dAllBytes(block), present, wanted,
@@ -439,7 +432,7 @@ void CEA861::SetHdmiVicLength(int, uint8_t *block, EntryInfo *, ECVariant value)
         return;
     }
     if (!VideoPartFits(block)) {
-        Message(kInvalidEncoding, EC_MSG_ERROR);
+        Message(HdmiInvalidEncoding, EC_MSG_ERROR);
         return;
     }
     Resize(*this, block, v + 2, static_cast<int>(ECReadField(kVicLength, block + v)), value.Int,
@@ -483,7 +476,7 @@ void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
         return;
     }
     if (present < 0 || !VideoPartFits(block)) {
-        Message(kInvalidEncoding, EC_MSG_ERROR);
+        Message(HdmiInvalidEncoding, EC_MSG_ERROR);
         return;
     }
     // A shrink keeps whole entries: the new end must fall where an entry
@@ -551,7 +544,7 @@ void CEA861::Set3dStructure(int entry, uint8_t *block, EntryInfo *, ECVariant va
         // Only an entry of the declared list (with its detail byte) changes
         // the list's size.
         if (!VideoPartFits(block) || e + (had ? 1 : 0) >= VideoPartEnd(block)) {
-            Message(kInvalidEncoding, EC_MSG_ERROR);
+            Message(HdmiInvalidEncoding, EC_MSG_ERROR);
             return;
         }
         const int n = static_cast<int>(ECReadField(k3dLength, block + v)) + (needs ? 1 : -1);
