@@ -2,7 +2,6 @@
 #include "link/tests/far_end.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -141,8 +140,7 @@ TEST_P(LinkLifecycleOnEitherEnd, HangUpDuringAWaitEndsInTheTimeOutOnce)
 
 TEST_P(LinkLifecycleOnEitherEnd, PortResetFromACompletionReopensThePortWithANewLog)
 {
-    QTemporaryDir home;
-    kvtest::EnvGuard dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
+    kvtest::TempEnvFolder home("XDG_DATA_HOME");
     connect(COMM_MODE_SERIAL | COMM_MODE_IO_LOG);
     EXPECT_FALSE(comm->ResetPort()); // not from inside a completion
     EXPECT_TRUE(messages.empty());

@@ -40,8 +40,7 @@ std::vector<uint8_t> pattern(size_t n, size_t offset = 0)
 class DataHome {
 public:
     QString logFolder() const { return dir.path() + "/Tarsenvale/"; }
-    QTemporaryDir dir;
-    kvtest::EnvGuard guard {"XDG_DATA_HOME", dir.path().toLocal8Bit()};
+    kvtest::TempEnvFolder dir {"XDG_DATA_HOME"};
 };
 } // namespace
 
