@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edid/ec_collection.h"
+#include "edid/vesa_edid.h"
 #include "edid_fuzz_support.h"
 
 namespace {
@@ -35,11 +36,10 @@ bool Bytes(const ECCollection &collection, int i, uint8_t (&out)[128])
 // field but does not rewrite the byte, so only these are held to it.)
 std::vector<int> CountingBlocks(const ECCollection &collection)
 {
-    static const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::vector<int> out;
     for (int i = 0; i < collection.Count(); ++i) {
         uint8_t b[128];
-        if (Bytes(collection, i, b) && std::equal(header, header + 8, b) && b[18] == 1)
+        if (Bytes(collection, i, b) && VESA_EDID::Recognize(b, 128) && b[18] == 1)
             out.push_back(i);
     }
     return out;
