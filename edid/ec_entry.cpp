@@ -100,17 +100,12 @@ void PathOf(const ECEntry *node, std::wstring &path)
     }
 }
 
-wchar_t AsciiLower(wchar_t ch)
-{
-    return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch;
-}
-
 // The path of node, lower-cased, into out (its storage reused).
 void LowerPathOf(const ECEntry *node, std::wstring &out)
 {
     PathOf(node, out);
     for (wchar_t &ch : out)
-        ch = AsciiLower(ch);
+        ch = ECLowerChar(ch);
 }
 
 // Buffers of the dependency engine, kept from one change to the next. A
@@ -581,7 +576,7 @@ bool ECEntry::WildcardMatch(std::wstring_view pattern, std::wstring_view text, b
             starT = t;
             continue;
         }
-        if (p < pattern.size() && (pattern[p] == L'?' || AsciiLower(pattern[p]) == AsciiLower(text[t]))) {
+        if (p < pattern.size() && (pattern[p] == L'?' || ECLowerChar(pattern[p]) == ECLowerChar(text[t]))) {
             ++p;
             ++t;
             continue;

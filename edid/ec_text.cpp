@@ -10,8 +10,7 @@ std::wstring ECLower(const std::wstring &text)
 {
     std::wstring out(text);
     for (wchar_t &ch : out)
-        if (ch >= L'A' && ch <= L'Z')
-            ch = static_cast<wchar_t>(ch - L'A' + L'a');
+        ch = ECLowerChar(ch);
     return out;
 }
 

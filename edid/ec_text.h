@@ -8,6 +8,10 @@
 #include <vector>
 
 // ASCII-only lower-casing, as used for paths and patterns.
+inline wchar_t ECLowerChar(wchar_t ch)
+{
+    return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch;
+}
 std::wstring ECLower(const std::wstring &text);
 
 // Splits text into lines at CR LF, CR or LF. A terminator at the very end
