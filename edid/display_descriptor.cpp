@@ -68,9 +68,8 @@ void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
     // The names every block uses, as literals a node borrows.
     static const wchar_t *const kNames[] = {L"Descriptor 0", L"Descriptor 1", L"Descriptor 2", L"Descriptor 3",
                                             L"Descriptor 4", L"Descriptor 5", L"Descriptor 6", L"Descriptor 7"};
-    const bool known = number >= 0 && number < static_cast<int>(std::size(kNames));
     EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_QUICK_CONFIG | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
-                                    known ? ECLabel(kNames[number]) : ECLabel(kv::formatC(L"Descriptor %d", number)),
+                                    ECLabel::Numbered(kNames, std::size(kNames), number, L"Descriptor %d"),
                                     kKindChoices, L"",
                                     ECBindSetter<&DisplayDescriptor::SetKind>(this),
                                     ECBindGetter<&DisplayDescriptor::GetKind>(this));

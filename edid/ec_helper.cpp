@@ -47,26 +47,11 @@ ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
     unsigned sum = 0;
     for (int i = 0; i < 128; ++i)
         sum += data[i];
-    // Read after every change of the block: written straight, not through printf.
-    auto hex = [](std::wstring &out, uint8_t byte) {
-        static const wchar_t digits[] = L"0123456789ABCDEF";
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 15]);
-        out.push_back(L'h');
-    };
-    std::wstring text;
-    text.reserve(32);
-    if ((sum & 0xFF) == 0) {
-        text.append(L"Good (");
-    } else {
-        text.append(L"Bad (Expected ");
-        hex(text, BlockChecksum(data));
-        text.append(L", Got ");
-    }
-    hex(text, data[127]);
-    text.push_back(L')');
     ECVariant v;
-    v.SetText(std::move(text));
+    if ((sum & 0xFF) == 0)
+        v.SetText(kv::formatC(L"Good (%.2Xh)", data[127]));
+    else
+        v.SetText(kv::formatC(L"Bad (Expected %.2Xh, Got %.2Xh)", BlockChecksum(data), data[127]));
     return v;
 }
 

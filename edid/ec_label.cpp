@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "edid/ec_pool.h"
+#include "platform/c_format.h"
 #include "platform/cp1252_wide.h"
 
 namespace {
@@ -26,6 +27,13 @@ void DeleteText(std::wstring *text) noexcept
 }
 
 } // namespace
+
+ECLabel ECLabel::Numbered(const wchar_t *const *names, size_t count, int n, const wchar_t *format)
+{
+    if (n >= 0 && static_cast<size_t>(n) < count)
+        return ECLabel(names[n]);
+    return ECLabel(kv::formatC(format, n));
+}
 
 void ECLabel::DeleteOwn() noexcept
 {

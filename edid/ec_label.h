@@ -67,6 +67,10 @@ public:
 
     friend bool operator==(const ECLabel &a, const ECLabel &b) { return a.view() == b.view(); }
 
+    // names[n] of a table of literals (borrowed) when n is within it, else
+    // format printed with n: "Timing 3" and the like, which every block has.
+    static ECLabel Numbered(const wchar_t *const *names, size_t count, int n, const wchar_t *format);
+
     // True when text lies in the program's literals, which never change.
     static bool IsLiteral(const void *text)
     {

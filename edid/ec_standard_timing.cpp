@@ -2,7 +2,6 @@
 
 #include "edid/ec_bit_field.h"
 #include "edid/ec_text.h"
-#include "platform/c_format.h"
 
 #include <iterator>
 
@@ -34,9 +33,8 @@ ECEntry *ECStandardTimingFields::AddTiming(ECEntry *parent, int number, uint8_t 
     static const wchar_t *const kNames[] = {
         L"Timing 0", L"Timing 1", L"Timing 2",  L"Timing 3",  L"Timing 4",  L"Timing 5",  L"Timing 6", L"Timing 7",
         L"Timing 8", L"Timing 9", L"Timing 10", L"Timing 11", L"Timing 12", L"Timing 13", L"Timing 14"};
-    const bool known = number >= 0 && number < static_cast<int>(std::size(kNames));
-    ECLabel name = known ? ECLabel(kNames[number]) : ECLabel(kv::formatC(L"Timing %d", number));
-    EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN, std::move(name),
+    EntryInfo *info = MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET | ECT_SHOW_CHILDREN,
+                                    ECLabel::Numbered(kNames, std::size(kNames), number, L"Timing %d"),
                                     L"Defined\r\nUndefined", L"",
                                     ECBindSetter<&ECStandardTimingFields::SetState>(this),
                                     ECBindGetter<&ECStandardTimingFields::GetState>(this));
