@@ -15,7 +15,7 @@ class Transport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(port.open());
+        ASSERT_TRUE(port.open()) << "port error " << port.get_error();
         ASSERT_TRUE(comm.start());
     }
     Bytes nextReply(unsigned ms = 3000)
@@ -96,7 +96,7 @@ TEST_F(Transport, TheReceiverOutlivesAPortClosedAndReopenedUnderIt)
 {
     ASSERT_TRUE(port.close());
     std::this_thread::sleep_for(250ms);
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     inst.sendRaw({0x04, 0x71, 0x0C, 0x7F});
     EXPECT_EQ(nextReply(), (Bytes {0x04, 0x71, 0x0C, 0x7F}));
 }
@@ -161,7 +161,7 @@ TEST(TransportStart, StopJoinsAndAStoppedTransportHasNoQueues)
 {
     sim::Instrument inst;
     serialport_t port("p", inst.devicePath());
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     dpcomm_t comm(nullptr, &port);
     ASSERT_TRUE(comm.start());
     comm.stop();

@@ -31,7 +31,7 @@ protected:
             std::lock_guard<std::mutex> g(linesLock);
             lines.push_back(s);
         };
-        ASSERT_TRUE(port.open());
+        ASSERT_TRUE(port.open()) << "port error " << port.get_error();
         ASSERT_TRUE(proto.connect(&port));
     }
     std::vector<std::string> log()

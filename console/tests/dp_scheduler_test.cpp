@@ -22,7 +22,7 @@ class Poller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(port.open());
+        ASSERT_TRUE(port.open()) << "port error " << port.get_error();
         ASSERT_TRUE(proto.connect(&port));
     }
     void TearDown() override

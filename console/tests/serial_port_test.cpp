@@ -55,7 +55,7 @@ TEST(SerialPort, ABurstLargerThanTheRingLeaves2047Bytes)
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     serialport_t port("p", pty.path());
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     std::vector<uint8_t> burst(3000);
     std::iota(burst.begin(), burst.end(), 0);
     pty.send(burst);
@@ -96,7 +96,7 @@ TEST(SerialPort, RecordedCodesAndWhatTheyBlock)
     EXPECT_FALSE(port.close());
     EXPECT_EQ(port.get_error(), 2);
 
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     EXPECT_FALSE(port.open());
     EXPECT_EQ(port.get_error(), 3);
     EXPECT_EQ(port.get_error(), 0);
@@ -139,11 +139,11 @@ TEST(SerialPort, RingBytesSurviveCloseAndReopen)
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     serialport_t port("p", pty.path());
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     pty.send({1, 2, 3});
     ASSERT_TRUE(waitFor([&] { return port.buffered() == 3; }));
     ASSERT_TRUE(port.close());
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     pty.send({4});
     uint8_t got[4] = {};
     ASSERT_TRUE(port.read(got, 4, nullptr, 2000));
@@ -158,7 +158,7 @@ TEST(SerialPort, HangUpStopsEverythingButCloseStillReleases)
     {
         serialport_t port("p", pty.path());
         const int idle = openDescriptors(); // with the object's own wake-up pipe
-        ASSERT_TRUE(port.open());
+        ASSERT_TRUE(port.open()) << "port error " << port.get_error();
         EXPECT_GT(openDescriptors(), idle);
         pty.hangUp();
         ASSERT_TRUE(waitFor([&] { return port.get_state() == serialport_t::Stopped; }));
@@ -182,7 +182,7 @@ TEST(SerialPort, IdleReadsOnOneThreadNeverFailWritesOnAnother)
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     serialport_t port("p", pty.path());
-    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.open()) << "port error " << port.get_error();
     std::atomic<bool> done {false};
     std::atomic<int> idleReads {0};
     std::thread receiver([&] {
