@@ -88,14 +88,12 @@ TDevIDForm::TDevIDForm(kv::Prompter &prompter, QWidget *parent) : QDialog(parent
 
     for (QLineEdit *e : {ED_OUI, ED_HWMajor, ED_HWMinor, ED_ID, ED_FWMajor, ED_FWMinor})
         e->installEventFilter(this);
-    // Each edit shows every character it takes; the revision edits no more.
-    const std::pair<QLineEdit *, int> widths[] = {{ED_OUI, 6}, {ED_ID, 6},     {ED_HWMajor, 1},
-                                                  {ED_HWMinor, 1}, {ED_FWMajor, 2}, {ED_FWMinor, 2}};
-    for (const auto &[edit, chars] : widths) {
-        FitChars(edit, chars);
-        if (chars < 6)
-            edit->setMaximumWidth(edit->minimumWidth());
-    }
+    // Every edit shows six characters: the revision edits hold as many
+    // while they are typed, until leaving them checks their length.
+    for (QLineEdit *e : {ED_OUI, ED_HWMajor, ED_HWMinor, ED_ID, ED_FWMajor, ED_FWMinor})
+        FitChars(e, 6);
+    for (QLineEdit *e : {ED_HWMajor, ED_HWMinor, ED_FWMajor, ED_FWMinor})
+        e->setMaximumWidth(e->minimumWidth());
 
     auto *buttons = new QHBoxLayout;
     BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);

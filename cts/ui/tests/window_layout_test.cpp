@@ -14,6 +14,7 @@
 #include "cts/ui/timing_selection.h"
 #include "tests/layout_check.h"
 
+#include <QLineEdit>
 #include <QTabBar>
 #include <iostream>
 
@@ -21,7 +22,7 @@ namespace {
 // Tabs whose layout is being mended by a change of its own; their faults are
 // printed but do not fail the test. Take a tab out of this list once its
 // mend has landed.
-const QStringList kTabsAwaitingTheirMend = {QStringLiteral("EDID"), QStringLiteral("DPCD")};
+const QStringList kTabsAwaitingTheirMend = {QStringLiteral("DPCD")};
 } // namespace
 
 class WindowLayoutTest : public ConnectedFormTest {};
@@ -61,4 +62,16 @@ TEST_F(WindowLayoutTest, EveryDialogFitsItsSmallestSize)
                                       << faults.join(QStringLiteral("\n  ")).toStdString();
         dialog->hide();
     }
+}
+
+TEST_F(WindowLayoutTest, DeviceIdentificationEditsShowSixCharacters)
+{
+    Create();
+    for (QLineEdit *edit : {form->DevIDForm->ED_OUI, form->DevIDForm->ED_ID, form->DevIDForm->ED_HWMajor,
+                            form->DevIDForm->ED_HWMinor, form->DevIDForm->ED_FWMajor, form->DevIDForm->ED_FWMinor})
+        edit->setText(QStringLiteral("WWWWWW"));
+    kvtest::showAtSize(form->DevIDForm);
+    const QStringList faults = kvtest::layoutFaults(form->DevIDForm);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n  ")).toStdString();
+    form->DevIDForm->hide();
 }
