@@ -1,5 +1,7 @@
 #include "tests/layout_check.h"
 
+#include "platform/ui/button_style.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -102,10 +104,11 @@ int neededWidth(const QWidget *w)
         int content = linesWidth(fm, text);
         if (!b->icon().isNull())
             content += b->iconSize().width() + 4;
-        // What the style puts around a button's contents.
+        // What the style puts around a button's contents, and at least half
+        // the programs' padding beside the caption.
         const QStyle *s = b->style();
         return content + s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
-               2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+               2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b) + kv::ButtonStyle::kCaptionPadding;
     }
     if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w) ||
         qobject_cast<const QToolButton *>(w))
