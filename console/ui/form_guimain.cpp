@@ -118,12 +118,13 @@ void TfrmMain::BuildLayout()
     buttons->addStretch(1);
     groupLayout->addLayout(buttons);
     msgLayout->addWidget(group);
-    // The pages take what the window gains; the messages show five lines
-    // at the least.
+    // The messages show five lines at the least; of what the window gains
+    // over its smallest size, the pages take three parts and the messages
+    // one.
     const int line = lbTextOut->fontMetrics().height() + 1;
     lbTextOut->setMinimumHeight(5 * line + 2 * lbTextOut->frameWidth());
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
+    Splitter->setStretchFactor(0, 3);
+    Splitter->setStretchFactor(1, 1);
     Splitter->setSizes({height(), pnlMsgWnd->minimumSizeHint().height()});
 
     auto *bar = new QStatusBar(this);

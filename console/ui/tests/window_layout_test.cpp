@@ -6,6 +6,8 @@
 #include "console/ui/tests/main_page_fixture.h"
 #include "tests/layout_check.h"
 
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <iostream>
 
@@ -36,6 +38,17 @@ TEST_F(WindowLayoutTest, EveryPageFitsTheSmallestWindow)
         }
         EXPECT_TRUE(faults.isEmpty()) << page.toStdString() << ":\n  " << joined(faults);
     }
+}
+
+TEST_F(WindowLayoutTest, TheOutputListsShowSixRowsAndEveryTiming)
+{
+    kvtest::showAtSize(form.get());
+    for (QListWidget *list : {page->lbTiming, page->lbPattern}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_GT(list->viewport()->height(), 5 * list->visualItemRect(list->item(0)).height());
+    }
+    // The longest timing reads whole; the pattern names may scroll.
+    EXPECT_FALSE(page->lbTiming->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(WindowLayoutTest, TheFirmwareDialogAndTheProgressWindowFit)
