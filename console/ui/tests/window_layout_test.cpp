@@ -4,8 +4,10 @@
 #include "console/ui/dp_firmware_update.h"
 #include "console/ui/progress_form.h"
 #include "console/ui/tests/main_page_fixture.h"
+#include "platform/ui/lamp.h"
 #include "tests/layout_check.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -49,6 +51,12 @@ TEST_F(WindowLayoutTest, TheOutputListsShowSixRowsAndEveryTiming)
     }
     // The longest timing reads whole; the pattern names may scroll.
     EXPECT_FALSE(page->lbTiming->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(WindowLayoutTest, TheAudioLampStandsApartFromItsText)
+{
+    kvtest::showAtSize(form.get());
+    EXPECT_GE(page->lblASInState->x() - page->shpASInState->geometry().right(), 4);
 }
 
 TEST_F(WindowLayoutTest, TheFirmwareDialogAndTheProgressWindowFit)
