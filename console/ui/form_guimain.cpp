@@ -94,6 +94,7 @@ void TfrmMain::BuildLayout()
     msgLayout->setContentsMargins(0, 0, 0, 0);
     auto *group = new QGroupBox(QStringLiteral("Messages"), pnlMsgWnd);
     auto *groupLayout = new QHBoxLayout(group);
+    groupLayout->setContentsMargins(6, 2, 6, 4);
     lbTextOut = new QListWidget(group);
     lbTextOut->setObjectName(QStringLiteral("lbTextOut"));
     lbTextOut->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -117,9 +118,14 @@ void TfrmMain::BuildLayout()
     buttons->addStretch(1);
     groupLayout->addLayout(buttons);
     msgLayout->addWidget(group);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
-    Splitter->setSizes({480, 160});
+    // The messages show five lines at the least; of what the window gains
+    // over its smallest size, the pages take three parts and the messages
+    // one.
+    const int line = lbTextOut->fontMetrics().height() + 1;
+    lbTextOut->setMinimumHeight(5 * line + 2 * lbTextOut->frameWidth());
+    Splitter->setStretchFactor(0, 3);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({height(), pnlMsgWnd->minimumSizeHint().height()});
 
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("sbStatus"));

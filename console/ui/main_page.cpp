@@ -27,14 +27,24 @@ T *named(T *w, const char *name)
     return w;
 }
 
-// A captioned box of radio buttons in a row (or rows of `perRow`); the
+// Group contents sit close to the frame: the page has to hold every group
+// at the window's smallest size.
+template <typename L>
+L *tight(L *layout, int spacing = 4)
+{
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A captioned box of radio buttons in one row (or rows of `perRow`); the
 // buttons are exclusive within the box.
 QGroupBox *radioBox(const QString &caption, std::initializer_list<const char *> texts, int checked,
                     QRadioButton **out, int perRow = 8, QWidget *parent = nullptr)
 {
     auto *box = new QGroupBox(caption, parent);
     auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setContentsMargins(6, 0, 6, 2);
     grid->setVerticalSpacing(0);
     int i = 0;
     for (const char *text : texts) {
@@ -58,8 +68,10 @@ TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
 {
     setObjectName(QStringLiteral("tbsMain"));
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
     auto *connection = named(new QGroupBox(QStringLiteral("Device connection"), this), "gbDeviceConnection");
-    auto *row = new QHBoxLayout(connection);
+    auto *row = tight(new QHBoxLayout(connection), 6);
     row->addWidget(new QLabel(QStringLiteral("Serial port"), connection));
     cbComPort = named(new kv::DropDownComboBox(connection), "cbComPort");
     cbComPort->setMinimumWidth(260);
@@ -78,7 +90,8 @@ TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
     row->addWidget(btnUpdateFirmware);
     outer->addWidget(connection);
 
-    // The groups scroll when the window is smaller than they need.
+    // The groups scroll only when the window's fonts are larger than they
+    // were laid out for.
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("sbMainGroups"));
     scroll->setWidgetResizable(true);
@@ -86,29 +99,36 @@ TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
     auto *content = new QWidget(scroll);
     groups = new QGridLayout(content);
     groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(4);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    groups->addWidget(BuildOutput(), 0, 0);
-    groups->addWidget(BuildAUXTest(), 1, 0);
-    groups->addWidget(BuildLinkParameters(), 0, 1);
-    auto *levels = new QVBoxLayout;
-    levels->addWidget(BuildOutputLevel());
-    levels->addWidget(BuildAUXLevel());
-    levels->addWidget(BuildFastLinkTraining());
-    levels->addStretch(1);
-    groups->addLayout(levels, 1, 1);
-    groups->addWidget(BuildLinkStatus(), 0, 2);
-    groups->addWidget(BuildAudioStatus(), 1, 2);
-    for (int column = 0; column < 3; ++column)
-        groups->setColumnStretch(column, 1);
+    // Four columns, each a stack of groups; the output lists and the AUX
+    // test's results take the height left over.
+    auto column = [this](int c, std::initializer_list<QGroupBox *> boxes, QGroupBox *grows) {
+        auto *stack = new QVBoxLayout;
+        stack->setSpacing(4);
+        for (QGroupBox *box : boxes)
+            stack->addWidget(box, box == grows ? 1 : 0);
+        if (!grows)
+            stack->addStretch(1);
+        groups->addLayout(stack, 0, c);
+    };
+    QGroupBox *output = BuildOutput();
+    column(0, {output}, output);
+    column(1, {BuildLinkParameters(), BuildOutputLevel()}, nullptr);
+    column(2, {BuildLinkStatus(), BuildAUXLevel(), BuildFastLinkTraining()}, nullptr);
+    QGroupBox *auxTest = BuildAUXTest();
+    column(3, {BuildAudioStatus(), auxTest}, auxTest);
+    groups->setColumnStretch(0, 1);
+    groups->setColumnStretch(3, 1);
     Connect();
 }
 
 QGroupBox *TMainPage::BuildOutput()
 {
     auto *box = named(new QGroupBox(QStringLiteral("Output"), this), "gbOutput");
-    auto *v = new QVBoxLayout(box);
+    auto *v = tight(new QVBoxLayout(box), 2);
     rbActiveVideo = named(new QRadioButton(QStringLiteral("Use active video"), box), "rbActiveVideo");
     rbPredefOutput =
         named(new QRadioButton(QStringLiteral("Use one of the predefined outputs"), box), "rbPredefOutput");
@@ -117,24 +137,33 @@ QGroupBox *TMainPage::BuildOutput()
     source->addButton(rbActiveVideo);
     source->addButton(rbPredefOutput);
 
-    v->addWidget(rbActiveVideo);
-    auto *lists = new QGridLayout;
-    lists->setContentsMargins(18, 0, 0, 0);
-    lists->addWidget(new QLabel(QStringLiteral("Timing"), box), 0, 0);
-    lbTiming = named(new QListWidget(box), "lbTiming");
-    lbTiming->setMinimumWidth(230);
-    lbTiming->setSelectionMode(QAbstractItemView::SingleSelection);
-    lists->addWidget(lbTiming, 1, 0);
-    lists->addWidget(new QLabel(QStringLiteral("Pattern"), box), 2, 0);
-    lbPattern = named(new QListWidget(box), "lbPattern");
-    lbPattern->setSelectionMode(QAbstractItemView::SingleSelection);
-    lists->addWidget(lbPattern, 3, 0);
+    // The colour depth belongs to active video; it shares its row.
     QRadioButton *bpc[3];
     auto *bits = radioBox(QStringLiteral("Bits per color"), {"6", "8", "10"}, 2, bpc, 8, box);
     rbBpc6 = named(bpc[0], "rbBpc6");
     rbBpc8 = named(bpc[1], "rbBpc8");
     rbBpc10 = named(bpc[2], "rbBpc10");
-    lists->addWidget(bits, 4, 0);
+    auto *active = new QHBoxLayout;
+    active->addWidget(rbActiveVideo, 0, Qt::AlignBottom);
+    active->addStretch(1);
+    active->addWidget(bits);
+    v->addLayout(active);
+
+    auto *lists = new QVBoxLayout;
+    lists->setContentsMargins(18, 0, 0, 0);
+    lists->setSpacing(0);
+    lists->addWidget(new QLabel(QStringLiteral("Timing"), box));
+    lbTiming = named(new QListWidget(box), "lbTiming");
+    lbTiming->setSelectionMode(QAbstractItemView::SingleSelection);
+    lists->addWidget(lbTiming, 1);
+    lists->addSpacing(2);
+    lists->addWidget(new QLabel(QStringLiteral("Pattern"), box));
+    lbPattern = named(new QListWidget(box), "lbPattern");
+    lbPattern->setSelectionMode(QAbstractItemView::SingleSelection);
+    lists->addWidget(lbPattern, 1);
+    // Six rows each at the least.
+    for (QListWidget *list : {lbTiming, lbPattern})
+        list->setMinimumHeight(6 * (list->fontMetrics().height() + 1) + 2 * list->frameWidth());
     v->addLayout(lists, 1);
 
     v->addWidget(rbPredefOutput);
@@ -154,6 +183,7 @@ QGroupBox *TMainPage::BuildOutput()
         predef->addWidget(rb, i / 2, i % 2);
         ++i;
     }
+    predef->setColumnStretch(2, 1);
     v->addLayout(predef);
     btnSetOutput = named(new QPushButton(QStringLiteral("Set"), box), "btnSetOutput");
     v->addWidget(btnSetOutput, 0, Qt::AlignRight);
@@ -163,7 +193,7 @@ QGroupBox *TMainPage::BuildOutput()
 QGroupBox *TMainPage::BuildLinkParameters()
 {
     auto *box = named(new QGroupBox(QStringLiteral("Link parameters"), this), "gbLinkParameters");
-    auto *grid = new QGridLayout(box);
+    auto *grid = tight(new QGridLayout(box));
     cbLaneSkew = named(new QCheckBox(QStringLiteral("Enable lane skew"), box), "cbLaneSkew");
     cbScrambling = named(new QCheckBox(QStringLiteral("Enable scrambling"), box), "cbScrambling");
     cbLaneSkew->setChecked(true);
@@ -172,48 +202,51 @@ QGroupBox *TMainPage::BuildLinkParameters()
     grid->addWidget(cbScrambling, 0, 1);
 
     QRadioButton *rb[3];
-    grid->addWidget(radioBox(QStringLiteral("Framing mode"), {"Auto", "Normal", "Enhanced"}, 0, rb, 1, box), 1, 0);
+    grid->addWidget(radioBox(QStringLiteral("Framing mode"), {"Auto", "Normal", "Enhanced"}, 0, rb, 8, box), 1, 0, 1, 2);
     rbFramingAuto = named(rb[0], "rbFramingAuto");
     rbFramingNormal = named(rb[1], "rbFramingNormal");
     rbFramingEnhanced = named(rb[2], "rbFramingEnhanced");
-    grid->addWidget(radioBox(QStringLiteral("Clock mode"), {"Asynchronous", "Synchronous"}, 0, rb, 1, box), 1, 1);
+    grid->addWidget(radioBox(QStringLiteral("Clock mode"), {"Asynchronous", "Synchronous"}, 0, rb, 8, box), 2, 0, 1, 2);
     rbClockAsync = named(rb[0], "rbClockAsync");
     rbClockSync = named(rb[1], "rbClockSync");
-    grid->addWidget(radioBox(QStringLiteral("Number of lanes"), {"1", "2", "4"}, 0, rb, 8, box), 2, 0);
+    grid->addWidget(radioBox(QStringLiteral("Number of lanes"), {"1", "2", "4"}, 0, rb, 8, box), 3, 0);
     rbLanes1 = named(rb[0], "rbLanes1");
     rbLanes2 = named(rb[1], "rbLanes2");
     rbLanes4 = named(rb[2], "rbLanes4");
-    grid->addWidget(radioBox(QStringLiteral("Bit rate (Gbps)"), {"1.62", "2.70"}, 0, rb, 8, box), 2, 1);
+    grid->addWidget(radioBox(QStringLiteral("Bit rate (Gbps)"), {"1.62", "2.70"}, 0, rb, 8, box), 3, 1);
     rbRate162 = named(rb[0], "rbRate162");
     rbRate270 = named(rb[1], "rbRate270");
     grid->addWidget(
-        radioBox(QStringLiteral("Scrambler reset"), {"Auto", "FFFFh (DP)", "FFFEh (eDP ASSR)"}, 0, rb, 1, box), 3, 0);
+        radioBox(QStringLiteral("Scrambler reset"), {"Auto", "FFFFh (DP)", "FFFEh (eDP ASSR)"}, 0, rb, 8, box), 4, 0,
+        1, 2);
     rbScrResetAuto = named(rb[0], "rbScrResetAuto");
     rbScrResetDP = named(rb[1], "rbScrResetDP");
     rbScrResetEDP = named(rb[2], "rbScrResetEDP");
-    auto *edp = radioBox(QStringLiteral("eDP framing change"), {"Auto", "Disabled"}, 1, rb, 1, box);
-    grid->addWidget(edp, 3, 1, Qt::AlignTop);
+    grid->addWidget(radioBox(QStringLiteral("eDP framing change"), {"Auto", "Disabled"}, 1, rb, 8, box), 5, 0);
     rbFramingChangeAuto = named(rb[0], "rbFramingChangeAuto");
     rbFramingChangeDisabled = named(rb[1], "rbFramingChangeDisabled");
     btnLinkTraining = named(new QPushButton(QStringLiteral("Link training"), box), "btnLinkTraining");
-    grid->addWidget(btnLinkTraining, 4, 1, Qt::AlignRight);
+    grid->addWidget(btnLinkTraining, 5, 1, Qt::AlignRight | Qt::AlignBottom);
     return box;
 }
 
 QGroupBox *TMainPage::BuildLinkStatus()
 {
     auto *box = named(new QGroupBox(QStringLiteral("Link status"), this), "gbLinkStatus");
-    auto *grid = new QGridLayout(box);
-    grid->setVerticalSpacing(2);
-    const char *heads[] = {"Clock\nRecovery", "Symbol\nLock", "Channel\nEqualization", "Voltage\nswing\n(mVpp)",
-                           "Pre-\nemphasis\n(dB)"};
-    for (int c = 0; c < 5; ++c) {
-        auto *head = new QLabel(QLatin1String(heads[c]), box);
-        head->setAlignment(Qt::AlignCenter);
-        grid->addWidget(head, 0, c + 1);
-    }
+    auto *v = tight(new QVBoxLayout(box));
+    // A row per quantity, a column per lane.
+    auto *lanes = new QGridLayout;
+    lanes->setVerticalSpacing(2);
+    lanes->setHorizontalSpacing(6);
+    const char *rows[] = {"Clock Recovery", "Symbol Lock", "Channel Equalization", "Voltage swing (mVpp)",
+                          "Pre-emphasis (dB)"};
+    for (int r = 0; r < 5; ++r)
+        lanes->addWidget(new QLabel(QLatin1String(rows[r]), box), r + 1, 0);
     for (int lane = 0; lane < 4; ++lane) {
-        grid->addWidget(new QLabel(QStringLiteral("L%1").arg(lane), box), lane + 1, 0);
+        const int c = lane + 1;
+        auto *head = new QLabel(QStringLiteral("L%1").arg(lane), box);
+        head->setAlignment(Qt::AlignCenter);
+        lanes->addWidget(head, 0, c);
         const QString n = QString::number(lane);
         shpClockRecovery[lane] = new TLamp(box);
         shpClockRecovery[lane]->setObjectName(QStringLiteral("shpL%1ClockRecovery").arg(n));
@@ -225,14 +258,15 @@ QGroupBox *TMainPage::BuildLinkStatus()
         lblSwing[lane]->setObjectName(QStringLiteral("lblL%1Swing").arg(n));
         lblPreEmphasis[lane] = new QLabel(QStringLiteral("N/A"), box);
         lblPreEmphasis[lane]->setObjectName(QStringLiteral("lblL%1PreEmphasis").arg(n));
-        grid->addWidget(shpClockRecovery[lane], lane + 1, 1, Qt::AlignCenter);
-        grid->addWidget(shpSymbolLock[lane], lane + 1, 2, Qt::AlignCenter);
-        grid->addWidget(shpChannelEq[lane], lane + 1, 3, Qt::AlignCenter);
-        grid->addWidget(lblSwing[lane], lane + 1, 4, Qt::AlignCenter);
-        grid->addWidget(lblPreEmphasis[lane], lane + 1, 5, Qt::AlignCenter);
+        lanes->addWidget(shpClockRecovery[lane], 1, c, Qt::AlignCenter);
+        lanes->addWidget(shpSymbolLock[lane], 2, c, Qt::AlignCenter);
+        lanes->addWidget(shpChannelEq[lane], 3, c, Qt::AlignCenter);
+        lanes->addWidget(lblSwing[lane], 4, c, Qt::AlignCenter);
+        lanes->addWidget(lblPreEmphasis[lane], 5, c, Qt::AlignCenter);
     }
+    v->addLayout(lanes);
     auto *values = new QGridLayout;
-    values->setVerticalSpacing(2);
+    values->setVerticalSpacing(0);
     values->setHorizontalSpacing(12);
     int row = 0;
     auto value = [&](const char *caption, const char *name) {
@@ -249,32 +283,34 @@ QGroupBox *TMainPage::BuildLinkStatus()
     lblScramblerReset = value("Scrambler reset", "lblScramblerReset");
     lblEDPFramingChange = value("eDP framing change", "lblEDPFramingChange");
     values->setColumnStretch(1, 1);
-    grid->addLayout(values, 5, 0, 1, 6);
     btnUpdateLinkStatus = named(new QPushButton(QStringLiteral("Update"), box), "btnUpdateLinkStatus");
-    grid->addWidget(btnUpdateLinkStatus, 6, 4, 1, 2, Qt::AlignRight);
+    values->addWidget(btnUpdateLinkStatus, row - 2, 2, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    v->addLayout(values);
     return box;
 }
 
 QGroupBox *TMainPage::BuildOutputLevel()
 {
     auto *box = named(new QGroupBox(QStringLiteral("Output level"), this), "gbOutputLevel");
-    auto *v = new QVBoxLayout(box);
-    v->addWidget(radioBox(QStringLiteral("Voltage swing (mVpp)"), {"400", "600", "800", "1200"}, 0, rbSwing, 8, box));
-    v->addWidget(radioBox(QStringLiteral("Pre-emphasis (dB)"), {"0", "3.5", "6.0", "9.5"}, 0, rbPreEmphasis, 8, box));
+    auto *grid = tight(new QGridLayout(box));
+    grid->addWidget(
+        radioBox(QStringLiteral("Voltage swing (mVpp)"), {"400", "600", "800", "1200"}, 0, rbSwing, 8, box), 0, 0, 1,
+        2);
+    grid->addWidget(radioBox(QStringLiteral("Pre-emphasis (dB)"), {"0", "3.5", "6.0", "9.5"}, 0, rbPreEmphasis, 8, box),
+                    1, 0);
     for (int i = 0; i < 4; ++i) {
         rbSwing[i]->setObjectName(QStringLiteral("rbSwing%1").arg(i));
         rbPreEmphasis[i]->setObjectName(QStringLiteral("rbPreEmphasis%1").arg(i));
     }
     btnSetOutputLevels = named(new QPushButton(QStringLiteral("Set"), box), "btnSetOutputLevels");
-    v->addWidget(btnSetOutputLevels, 0, Qt::AlignRight);
-    v->addStretch(1);
+    grid->addWidget(btnSetOutputLevels, 1, 1, Qt::AlignRight | Qt::AlignBottom);
     return box;
 }
 
 QGroupBox *TMainPage::BuildAUXLevel()
 {
     auto *box = named(new QGroupBox(QStringLiteral("AUX channel output level"), this), "gbAUXLevel");
-    auto *grid = new QGridLayout(box);
+    auto *grid = tight(new QGridLayout(box));
     grid->setVerticalSpacing(0);
     const char *texts[] = {"200", "270", "400", "600", "800", "1200"};
     for (int i = 0; i < 6; ++i) {
@@ -285,7 +321,7 @@ QGroupBox *TMainPage::BuildAUXLevel()
     }
     btnSetAUXChannelOutputLevel =
         named(new QPushButton(QStringLiteral("Set"), box), "btnSetAUXChannelOutputLevel");
-    grid->addWidget(btnSetAUXChannelOutputLevel, 1, 3, Qt::AlignRight);
+    grid->addWidget(btnSetAUXChannelOutputLevel, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignBottom);
     grid->setColumnStretch(3, 1);
     return box;
 }
@@ -293,7 +329,7 @@ QGroupBox *TMainPage::BuildAUXLevel()
 QGroupBox *TMainPage::BuildFastLinkTraining()
 {
     auto *box = named(new QGroupBox(QStringLiteral("Fast link training"), this), "gbFastLinkTraining");
-    auto *grid = new QGridLayout(box);
+    auto *grid = tight(new QGridLayout(box));
     btnFLTPowerSaveEntry = named(new QPushButton(QStringLiteral("Power save entry"), box), "btnFLTPowerSaveEntry");
     btnFLTPowerSaveExit = named(new QPushButton(QStringLiteral("Power save exit"), box), "btnFLTPowerSaveExit");
     btnFLTFastLinkTraining =

@@ -30,15 +30,21 @@ QGroupBox *TMainPage::BuildAudioStatus()
     auto *box = new QGroupBox(QStringLiteral("Audio status"), this);
     box->setObjectName(QStringLiteral("gbAudioStatus"));
     auto *grid = new QGridLayout(box);
-    grid->setVerticalSpacing(2);
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setVerticalSpacing(0);
     grid->setHorizontalSpacing(12);
     auto *state = new QHBoxLayout;
+    state->setSpacing(6); // the lamp stands apart from its text
     shpASInState = new TLamp(box);
     shpASInState->setObjectName(QStringLiteral("shpASInState"));
     lblASInState = new QLabel(QStringLiteral("No input"), box);
     lblASInState->setObjectName(QStringLiteral("lblASInState"));
     state->addWidget(shpASInState);
     state->addWidget(lblASInState, 1);
+    // "Update" stands beside the input's state: the group is short of height.
+    btnUpdateAudioStatus = new QPushButton(QStringLiteral("Update"), box);
+    btnUpdateAudioStatus->setObjectName(QStringLiteral("btnUpdateAudioStatus"));
+    state->addWidget(btnUpdateAudioStatus);
     grid->addLayout(state, 0, 0, 1, 2);
     int row = 1;
     for (int i = 0; i < asCount; ++i) {
@@ -65,10 +71,6 @@ QGroupBox *TMainPage::BuildAudioStatus()
     }
     lblASRawData = lblASValue[asRawData];
     grid->setColumnStretch(1, 1);
-    btnUpdateAudioStatus = new QPushButton(QStringLiteral("Update"), box);
-    btnUpdateAudioStatus->setObjectName(QStringLiteral("btnUpdateAudioStatus"));
-    grid->addWidget(btnUpdateAudioStatus, row, 1, Qt::AlignRight);
-    grid->setRowStretch(row, 1);
     ResetAudioStatus();
     return box;
 }

@@ -26,6 +26,8 @@ QGroupBox *TMainPage::BuildAUXTest()
     auto *box = new QGroupBox(QStringLiteral("AUX Channel Sensitivity Test"), this);
     box->setObjectName(QStringLiteral("gbAUXTest"));
     auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setSpacing(4);
     auto edit = [&](int row, const char *caption, const char *name, const char *text) {
         grid->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
         auto *e = new QLineEdit(QLatin1String(text), box);
@@ -40,7 +42,7 @@ QGroupBox *TMainPage::BuildAUXTest()
     edtASTStop = edit(1, "Stop value (mVpp)", "edtASTStop", "50");
     auto *decrement = new QGroupBox(QStringLiteral("Decrement (mVpp)"), box);
     auto *row = new QHBoxLayout(decrement);
-    row->setContentsMargins(6, 2, 6, 2);
+    row->setContentsMargins(6, 0, 6, 2);
     const char *texts[] = {"30", "50", "100"};
     for (int i = 0; i < 3; ++i) {
         rbASTDecrement[i] = new QRadioButton(QLatin1String(texts[i]), decrement);
@@ -51,6 +53,8 @@ QGroupBox *TMainPage::BuildAUXTest()
     grid->addWidget(decrement, 2, 0, 1, 2);
     lbAUXTest = new QListWidget(box);
     lbAUXTest->setObjectName(QStringLiteral("lbAUXTest"));
+    // Three lines at the least; the column's spare height on top.
+    lbAUXTest->setMinimumHeight(3 * (lbAUXTest->fontMetrics().height() + 1) + 2 * lbAUXTest->frameWidth());
     grid->addWidget(lbAUXTest, 3, 0, 1, 2);
     grid->setRowStretch(3, 1);
     btnAUXTest = new QPushButton(QStringLiteral("Test"), box);

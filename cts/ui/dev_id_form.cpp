@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +23,20 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, const char *text, const c
     edit->setObjectName(QString::fromLatin1(name));
     edit->setToolTip(QString::fromLatin1(hint));
     return edit;
+}
+
+// Wide enough for `chars` of the widest character, whatever the font.
+void FitChars(QLineEdit *edit, int chars)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    const QMargins m = edit->textMargins();
+    // The edit keeps 2 px on each side of its text and a pixel for the cursor.
+    const QSize text(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('W'))) + 2 * 2 + 1 + m.left() +
+                         m.right(),
+                     edit->fontMetrics().height());
+    edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, edit).width());
 }
 
 } // namespace
@@ -58,8 +74,6 @@ TDevIDForm::TDevIDForm(kv::Prompter &prompter, QWidget *parent) : QDialog(parent
         row->addWidget(new QLabel(QStringLiteral(" . "), this));
         row->addWidget(minor);
         row->addStretch(1);
-        major->setFixedWidth(48);
-        minor->setFixedWidth(48);
         return row;
     };
     grid->addWidget(new QLabel(QStringLiteral("IEEE-OUI (HEX):"), this), 0, 0);
@@ -74,6 +88,12 @@ TDevIDForm::TDevIDForm(kv::Prompter &prompter, QWidget *parent) : QDialog(parent
 
     for (QLineEdit *e : {ED_OUI, ED_HWMajor, ED_HWMinor, ED_ID, ED_FWMajor, ED_FWMinor})
         e->installEventFilter(this);
+    // Every edit shows six characters: the revision edits hold as many
+    // while they are typed, until leaving them checks their length.
+    for (QLineEdit *e : {ED_OUI, ED_HWMajor, ED_HWMinor, ED_ID, ED_FWMajor, ED_FWMinor})
+        FitChars(e, 6);
+    for (QLineEdit *e : {ED_HWMajor, ED_HWMinor, ED_FWMajor, ED_FWMinor})
+        e->setMaximumWidth(e->minimumWidth());
 
     auto *buttons = new QHBoxLayout;
     BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);

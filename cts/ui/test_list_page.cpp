@@ -28,11 +28,12 @@ TTestListPage::TTestListPage(TCTSMainForm &form, kv::Prompter &prompter, QWidget
     SetUpReportList(LV_TestList, {"ID", "Test Name", "Pass", "Fail", "Skip", "Timeout", "Run", "Status"});
     LV_TestList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LV_TestList->setAllColumnsShowFocus(true);
-    LV_TestList->header()->setStretchLastSection(false);
-    const int widths[ColCount] = {36, 520, 44, 44, 44, 58, 44, 50};
-    for (int c = 0; c < ColCount; ++c)
-        LV_TestList->setColumnWidth(c, widths[c]);
-    LV_TestList->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    // The name takes whatever the numbers leave; a name cut short shows
+    // whole as its tool tip.
+    QHeaderView *header = LV_TestList->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColName, QHeaderView::Stretch);
     QObject::connect(LV_TestList, &QTreeWidget::itemSelectionChanged, &form, &TCTSMainForm::LV_TestListSelectItem);
     QObject::connect(LV_TestList, &QTreeWidget::clicked, &form, [&form] { form.LV_TestListClick(); });
     layout->addWidget(LV_TestList, 1);
@@ -110,6 +111,7 @@ void TTestListPage::ShowGroup(const cts::TestGroup &group)
             auto *item = new QTreeWidgetItem;
             item->setText(ColId, QString::number(i + 1));
             item->setText(ColName, kv::fromCp1252(group.Names[i]));
+            item->setToolTip(ColName, item->text(ColName));
             item->setText(ColStatus, QStringLiteral("Idle"));
             rows.append(item);
         }

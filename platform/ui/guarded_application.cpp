@@ -1,6 +1,7 @@
 #include "platform/ui/guarded_application.h"
 
 #include "platform/prompter.h"
+#include "platform/ui/button_style.h"
 
 #include <exception>
 
@@ -17,6 +18,11 @@ bool RunGuarded(Prompter &prompter, const std::function<bool()> &fn)
     }
     prompter.message(PromptKind::Error, QStringLiteral("Error"), text, PB_Ok);
     return false;
+}
+
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setStyle(new ButtonStyle);
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *e)

@@ -14,7 +14,8 @@ bool RunGuarded(Prompter &prompter, const std::function<bool()> &fn);
 
 class GuardedApplication : public QApplication {
 public:
-    GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+    // Installs the programs' style (platform/ui/button_style.h).
+    GuardedApplication(int &argc, char **argv);
     // Until it is set, an escaping exception ends the program as usual.
     Prompter *prompter = nullptr;
     bool notify(QObject *receiver, QEvent *e) override;

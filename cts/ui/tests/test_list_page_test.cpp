@@ -8,6 +8,7 @@
 #include "cts/ui/test_list_page.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -131,6 +132,37 @@ TEST_F(TestListPageTest, CountersFollowTheirGroupAcrossTabChanges)
     page->FindRecord(3)->Passed = 10;
     form->RefreshResultsGrid();
     EXPECT_EQ(Counters(2)[0], "10");
+}
+
+TEST_F(TestListPageTest, TheNameTakesTheWidthTheCountersLeave)
+{
+    ShowTab(2);
+    AddRecord(133, 1000, 2, 3, 4);
+    form->RefreshResultsGrid();
+    QTreeWidget *list = page->LV_TestList;
+    QHeaderView *header = list->header();
+    const QAbstractItemView *view = list;
+    for (const QSize size : {QSize(1233, 792), QSize(780, 560)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        kvtest::pumpFor(20);
+        // Every other column is as wide as its heading or widest cell asks.
+        int others = 0;
+        for (int c = 0; c < TTestListPage::ColCount; ++c) {
+            if (c == TTestListPage::ColName)
+                continue;
+            const int content = std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+            EXPECT_EQ(header->sectionSize(c), content) << c;
+            others += header->sectionSize(c);
+        }
+        EXPECT_EQ(header->sectionSize(TTestListPage::ColName), list->viewport()->width() - others);
+    }
+    // At the smallest window a long name is cut; its tool tip reads whole.
+    QTreeWidgetItem *row = Row(17);
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(row->text(TTestListPage::ColName)),
+              header->sectionSize(TTestListPage::ColName));
+    EXPECT_EQ(row->toolTip(TTestListPage::ColName),
+              "(3C-18) Irregular Procedure: (Second part of Authentication) MAX_CASCADE_EXCEEDED");
 }
 
 TEST_F(TestListPageTest, SelectionDrivesRunTestsAndTheDiagram)

@@ -1,0 +1,48 @@
+// The EDID editor window and its block-collection dialog at their smallest
+// sizes: each button's, label's and group's text fits its control, and every
+// control can be seen without scrolling.
+#include "edid/ui/change_collection_dlg.h"
+#include "edid/ui/tests/editor_test_support.h"
+#include "tests/layout_check.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+// Windows whose layout is being mended by a change of its own; their faults
+// are printed but do not fail the test. Take a window out of this list once
+// its mend has landed.
+const QStringList kWindowsAwaitingTheirMend = {};
+
+void Expect(const QString &window, QWidget *w)
+{
+    const QStringList faults = kvtest::layoutFaults(w);
+    const std::string text = faults.join(QStringLiteral("\n  ")).toStdString();
+    if (kWindowsAwaitingTheirMend.contains(window)) {
+        if (!faults.isEmpty())
+            std::cout << "[ known    ] " << window.toStdString() << ":\n  " << text << "\n";
+        return;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << window.toStdString() << " at " << w->width() << "x" << w->height() << ":\n  "
+                                  << text;
+}
+} // namespace
+
+TEST(EditorWindowLayout, TheWindowAndItsDialogFitTheirSmallestSizes)
+{
+    editor_test::Editor e;
+    ASSERT_EQ(e.AddAll(editor_test::CorpusFile("edid-decode-data/acer-xv273k-hdmi1.bin")), 2);
+    kvtest::showAtSize(&e.form);
+    Expect(QStringLiteral("editor window"), &e.form);
+    // With the hex view and the log shown as well.
+    e.form.BTN_ShowHex->click();
+    e.form.BTN_ShowLog->click();
+    kvtest::showAtSize(&e.form);
+    Expect(QStringLiteral("editor window with hex view and log"), &e.form);
+    e.form.hide();
+
+    kvtest::showAtSize(e.form.ChangeDialog);
+    Expect(QStringLiteral("block-collection dialog"), e.form.ChangeDialog);
+    e.form.ChangeDialog->hide();
+}
