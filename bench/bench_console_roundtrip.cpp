@@ -5,63 +5,20 @@
 // receiver waiting, simulator included).
 #include "console/dp_protocol.h"
 #include "console/serial_port.h"
-#include "platform/serial_device.h"
+#include "bench/roundtrip_support.h"
 #include "sim/instrument.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 using namespace std::chrono;
 
-namespace {
-double cpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::vector<double> rawRoundTrips(const std::string &path, int count)
-{
-    const uint8_t query[] = {0x04, 0x71, 0x1C, 0x6F};
-    const size_t replySize = 7; // 07 71 1C c0 c1 c2 C
-    std::vector<double> us;
-    kv::SerialDevice dev;
-    if (!dev.open(path, kv::SerialDevice::Handshake::AsFound))
-        return us;
-    for (int i = 0; i < count; ++i) {
-        auto t0 = steady_clock::now();
-        dev.write(query, sizeof query, t0 + 1s);
-        size_t got = 0;
-        uint8_t buf[64];
-        while (got < replySize) {
-            if (dev.wait(-1, steady_clock::now() + 1s) != kv::SerialDevice::Wait::Readable)
-                break;
-            got += dev.readAvailable(buf + got, sizeof buf - got);
-        }
-        us.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
-    }
-    return us;
-}
-} // namespace
-
 int main()
 {
     const int count = 500;
     sim::Instrument inst;
-    const double raw = median(rawRoundTrips(inst.devicePath(), count));
+    const double raw = bench::percentile(bench::rawRoundTrips(inst.devicePath(), count, kv::SerialDevice::Handshake::AsFound), 0.5);
     inst.waitForClientOpen(false, 2s);
 
     serialport_t port("Simulated instrument", inst.devicePath());
@@ -80,12 +37,12 @@ int main()
         us.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
     }
     std::printf("firmware-version query round trip (median of %d): %.0f us; raw pseudo-terminal: %.0f us\n",
-                count, median(us), raw);
+                count, bench::percentile(us, 0.5), raw);
 
     const double seconds = 3.0;
-    const double c0 = cpuSeconds();
+    const double c0 = bench::cpuSeconds();
     std::this_thread::sleep_for(duration<double>(seconds));
-    const double c1 = cpuSeconds();
+    const double c1 = bench::cpuSeconds();
     std::printf("CPU while the connection idles: %.3f %% of one core over %.0f s\n",
                 100.0 * (c1 - c0) / seconds, seconds);
     proto.disconnect();

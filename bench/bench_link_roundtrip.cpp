@@ -7,7 +7,7 @@
 // Targets: median at most 1.3x raw; CPU below 1% of a core.
 #include "link/kv_comm.h"
 #include "link/tests/link_test_support.h"
-#include "platform/serial_device.h"
+#include "bench/roundtrip_support.h"
 #include "sim/instrument.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -24,18 +23,12 @@ using namespace std::chrono;
 using linktest::Bytes;
 using linktest::framed;
 
+using bench::cpuSeconds;
+using bench::percentile;
+
 namespace {
-const Bytes &kQuery = linktest::kFwQuery;
 
 const Bytes kReply = framed({0x71, 0x1C, '3', '3', '9'});
-
-double cpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Read and write system calls of the whole process so far.
 long long readWriteCalls()
@@ -51,34 +44,6 @@ long long readWriteCalls()
     }
     std::fclose(f);
     return total;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
-    return v[i];
-}
-
-std::vector<double> rawRoundTrips(const std::string &path, int count)
-{
-    std::vector<double> us;
-    kv::SerialDevice dev;
-    if (!dev.open(path))
-        return us;
-    for (int i = 0; i < count; ++i) {
-        auto t0 = steady_clock::now();
-        dev.write(kQuery.data(), kQuery.size(), t0 + 1s);
-        size_t got = 0;
-        uint8_t buf[64];
-        while (got < kReply.size()) {
-            if (dev.wait(-1, steady_clock::now() + 1s) != kv::SerialDevice::Wait::Readable)
-                break;
-            got += dev.readAvailable(buf + got, sizeof buf - got);
-        }
-        us.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
-    }
-    return us;
 }
 
 std::vector<double> linkRoundTrips(KV_Comm &comm, int count)
@@ -148,7 +113,7 @@ int main(int argc, char **argv)
     const int n = 2000;
 
     long long calls0 = readWriteCalls();
-    auto raw = rawRoundTrips(inst.devicePath(), n);
+    auto raw = bench::rawRoundTrips(inst.devicePath(), n);
     long long rawCalls = readWriteCalls() - calls0;
     inst.waitForClientOpen(false, 2s);
     KV_Comm comm(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);

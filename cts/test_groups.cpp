@@ -88,14 +88,6 @@ const std::vector<TestGroup> &TestGroups()
     return groups;
 }
 
-const TestGroup *FindTestGroup(const std::string &caption)
-{
-    for (const TestGroup &g : TestGroups())
-        if (caption == g.Caption)
-            return &g;
-    return nullptr;
-}
-
 int ConnectionPictureForId(int id)
 {
     struct Range {

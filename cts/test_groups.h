@@ -16,8 +16,6 @@ struct TestGroup {
 
 // "Link layer tests", "HDCP Tests (for receivers)", "HDCP Tests (for repeaters)".
 const std::vector<TestGroup> &TestGroups();
-// The group of a tab caption; null for a page without a test list.
-const TestGroup *FindTestGroup(const std::string &caption);
 
 // Index of the connection diagram for a test id; -1 for none (link-layer
 // tests and ids outside the HDCP groups).

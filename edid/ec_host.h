@@ -25,6 +25,11 @@ inline constexpr int ECN_MSG_ERROR = 0x40;      // codec error, "Error: " + text
 inline constexpr int ECN_MSG_WARNING = 0x20;    // codec warning, "Warning: " + text
 inline constexpr int ECN_MSG_INFO = 0x10;       // "Information: " + text
 
+// Where block n sits on the sink: the EDID is read and written in halves
+// of 256-byte segments.
+inline constexpr int EC_BlockSegment(int block) { return block / 2; }
+inline constexpr int EC_BlockOffset(int block) { return (block % 2) * 128; }
+
 // Creation mode: the only bit read asks for the editor window.
 inline constexpr unsigned EC_MODE_EDITOR = 0x80000000u;
 

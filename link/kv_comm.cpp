@@ -372,13 +372,9 @@ bool KV_Comm::RunOnGui(std::function<void()> fn)
 
 bool KV_Comm::Report(const std::string &text)
 {
-    std::weak_ptr<const bool> alive = Alive;
-    TCommMessageEvent handler = OnMessage;
-    if (handler) {
+    if (OnMessage)
         LastMessage = text;
-        handler(std::string(text));
-    }
-    return !alive.expired();
+    return Notify(OnMessage, std::string(text));
 }
 
 bool KV_Comm::ResetPort()

@@ -147,9 +147,8 @@ public:
     // The link has no widgets: a text meant for a message box goes here, on
     // the GUI thread (to OnMessage when unset).
     TCommMessageEvent OnMessageBox;
-    // The RAM loader file; empty: what FindLoader returns (by default the
-    // build-time path or ramloader.hex beside the program).
-    std::filesystem::path RamLoaderPath;
+    // Where the RAM loader file is; an empty path: none. By default the
+    // build-time path or ramloader.hex beside the program.
     std::function<std::filesystem::path()> FindLoader = [] { return FindRamLoader(); };
     // Read by the worker, so atomic; plain assignment works as for a bool.
     std::atomic<bool> ShowPrintPackets {false};
@@ -203,6 +202,16 @@ private:
     // Shows a line through OnMessage on the GUI thread; false when the
     // handler deleted the link (touch nothing of it then).
     bool Report(const std::string &text);
+    // Calls a copy of handler, when set, on the GUI thread: the handler may
+    // replace itself or delete the link. False when the link is gone after.
+    template <class Handler, class... Args>
+    bool Notify(const Handler &handler, Args &&...args)
+    {
+        std::weak_ptr<const bool> alive = Alive;
+        if (Handler copy = handler)
+            copy(std::forward<Args>(args)...);
+        return !alive.expired();
+    }
 
     // Firmware download.
     void RefuseDownload(const std::string &box, int status, const TCommCompletionEvent &onDone);

@@ -21,13 +21,7 @@ void KV_Comm::RefuseDownload(const std::string &box, int status, const TCommComp
 {
     RamImage.reset();
     FlashImage.reset();
-    std::weak_ptr<const bool> alive = Alive;
-    TCommMessageEvent boxHandler = OnMessageBox;
-    if (boxHandler)
-        boxHandler(box);
-    else
-        Report(box);
-    if (alive.expired())
+    if (!(OnMessageBox ? Notify(OnMessageBox, box) : Report(box)))
         return;
     State.store(STATE_IDLE, std::memory_order_release);
     if (onDone)
@@ -44,7 +38,7 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
     State.store(STATE_DELIVERING, std::memory_order_release);
 
     // The RAM loader is the instrument maker's and ships separately.
-    const std::filesystem::path loader = RamLoaderPath.empty() ? (FindLoader ? FindLoader() : std::filesystem::path()) : RamLoaderPath;
+    const std::filesystem::path loader = FindLoader ? FindLoader() : std::filesystem::path();
     if (loader.empty())
         return RefuseDownload("The RAM loader file 'ramloader.hex' was not found. It is supplied by the instrument "
                               "maker and must be placed beside the program before the firmware can be updated.",
@@ -76,11 +70,7 @@ void KV_Comm::StartFirmwareUpdate(const std::string &hexFilePath, const std::str
         return;
 
     BytesDone = 0;
-    std::weak_ptr<const bool> alive = Alive;
-    TCommProgressEvent begin = OnProgressBegin;
-    if (begin)
-        begin(RamImage->GetTotalSize() + FlashImage->GetTotalSize());
-    if (alive.expired())
+    if (!Notify(OnProgressBegin, RamImage->GetTotalSize() + FlashImage->GetTotalSize()))
         return;
     Post(FW_DEBUG_ON, std::move(onDone));
 }

@@ -14,6 +14,8 @@ constexpr auto kLinkStatusPause = std::chrono::milliseconds(200);
 constexpr int kDutCapsSent = 17;
 constexpr int kMaxLogData = 200;
 constexpr int kEdidBlock = 128;
+constexpr int kLinkTrainingParams = 5;
+constexpr int kDeviceIdBlock = 12;
 // 71 21, bits per colour, count, then the ids.
 constexpr int kMaxColorFormats = wire::MaxPayload - 4;
 // Beyond these the millisecond arithmetic of a wait would overflow.
@@ -162,7 +164,7 @@ void KV_Comm::PerformLinkTraining(const uint8_t *params5, TCommCompletionEvent d
 {
     if (!Idle(done) || !Accept(params5 != nullptr, done))
         return;
-    InputBlock = params5;
+    SetArguments({}, params5, kLinkTrainingParams);
     Post(STATE_LINK_TRAINING_SEND, std::move(done));
 }
 
@@ -227,7 +229,7 @@ void KV_Comm::SendDeviceIdData(const uint8_t *block12, TCommCompletionEvent done
 {
     if (!Idle(done) || !Accept(block12 != nullptr, done))
         return;
-    InputBlock = block12;
+    SetArguments({}, block12, kDeviceIdBlock);
     Post(STATE_DEVICE_ID_SEND, std::move(done));
 }
 

@@ -53,7 +53,6 @@ public:
     const QString &Path() const { return PortPath; }
     bool LoggingActive() const { return LogActive; }
     const std::string &LogFileName() const { return LogName; }
-    const std::string &OpenError() const { return Device.error(); }
     // The status line for a port that did not open (Windows-1252), with the
     // system's reason; empty while open.
     std::string OpenFailureLine() const;

@@ -233,7 +233,6 @@ struct Fault
     Fault &withPrefix(Bytes b) { prefix = std::move(b); return *this; }
     Fault &withBadChecksum() { corruptChecksum = true; return *this; }
     Fault &withSplit(std::vector<std::size_t> p, int gap) { pieces = std::move(p); gapMs = gap; return *this; }
-    Fault &executing(bool on) { execute = on; return *this; }
     bool executes() const;
 };
 

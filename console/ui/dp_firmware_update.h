@@ -81,7 +81,6 @@ public:
 
     // The 8 upper-case hex digits handed to the updater.
     const QString &Token() const { return token_; }
-    bool UpdaterRunning() const { return running_; }
 
     void reject() override; // refused while the updater runs
 

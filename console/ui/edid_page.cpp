@@ -58,7 +58,8 @@ void TEdidPage::WriteEdid(int blockCount)
         if (EC_GetBlock(EdidEditor, i, block, sizeof block) != 128)
             return;
         Form.AddMessage(QStringLiteral("Writing EDID block #%1").arg(i));
-        if (!Form.Protocol->write_edid(static_cast<uint8_t>(i / 2), static_cast<uint8_t>(128 * (i % 2)), block))
+        if (!Form.Protocol->write_edid(static_cast<uint8_t>(EC_BlockSegment(i)),
+                                       static_cast<uint8_t>(EC_BlockOffset(i)), block))
             return;
     }
     Form.AddMessage(QStringLiteral("EDID write finished."));
@@ -79,7 +80,8 @@ void TEdidPage::ReadEdid()
     EC_AddBlock(EdidEditor, block, sizeof block);
     const int extensions = block[126];
     for (int k = 1; k <= extensions; ++k) {
-        if (!Form.Protocol->read_edid(static_cast<uint8_t>(k / 2), static_cast<uint8_t>(128 * (k % 2)), block))
+        if (!Form.Protocol->read_edid(static_cast<uint8_t>(EC_BlockSegment(k)),
+                                      static_cast<uint8_t>(EC_BlockOffset(k)), block))
             return;
         EC_AddBlock(EdidEditor, block, sizeof block);
     }

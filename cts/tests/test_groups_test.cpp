@@ -26,9 +26,6 @@ TEST(TestGroups, CaptionsBasesAndNames)
     ASSERT_EQ(g[2].Names.size(), 18u);
     EXPECT_EQ(g[2].Names[8], "(3C-09) Irregular Procedure: (Second part of Authentication) Verify R0'");
     EXPECT_EQ(g[2].Names[17], "(3C-18) Irregular Procedure: (Second part of Authentication) MAX_CASCADE_EXCEEDED");
-
-    EXPECT_EQ(cts::FindTestGroup("HDCP Tests (for repeaters)"), &g[2]);
-    EXPECT_EQ(cts::FindTestGroup("EDID"), nullptr);
 }
 
 TEST(TestGroups, ConnectionPictureOfEachId)

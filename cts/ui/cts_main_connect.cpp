@@ -80,18 +80,16 @@ bool TCTSMainForm::CreateLink(const QString &devicePath)
 
 TCommCompletionEvent TCTSMainForm::LinkCompletion(void (TCTSMainForm::*step)(int))
 {
-    unsigned generation = LinkGeneration;
-    return [this, generation, step](int status) {
-        if (generation == LinkGeneration && Comm)
+    return [this, ticket = CurrentLink(), step](int status) {
+        if (ticket.Current())
             (this->*step)(status);
     };
 }
 
 void TCTSMainForm::AfterPause(int ms, void (TCTSMainForm::*step)())
 {
-    unsigned generation = LinkGeneration;
-    QTimer::singleShot(ms, this, [this, generation, step] {
-        if (generation == LinkGeneration && Comm)
+    QTimer::singleShot(ms, this, [this, ticket = CurrentLink(), step] {
+        if (ticket.Current())
             (this->*step)();
     });
 }
@@ -143,13 +141,13 @@ void TCTSMainForm::ConnectFirmwareVersionDone(int status)
                              QStringLiteral(" Detected..."));
     auto digit = [this](int i) { return static_cast<signed char>(InstrumentVersion[i]) - 48; };
     if (digit(0) * 10000 + digit(1) * 100 + digit(2) != 30309) {
-        unsigned generation = LinkGeneration;
+        const LinkTicket ticket = CurrentLink();
         Prompter.warning(QStringLiteral("This CTS GUI application is designed to work with firmware V") +
                          QStringLiteral("%1.%2.%3").arg(3).arg(3).arg(9) + QStringLiteral(" (V") +
                          Chars(InstrumentVersion, ".") +
                          QStringLiteral(" detected)\r\nFirmware update is strongly recommended!"));
         // The box waits for the operator; the link may be gone by now.
-        if (generation != LinkGeneration || !Comm)
+        if (!ticket.Current())
             return;
     }
     update();
@@ -158,14 +156,7 @@ void TCTSMainForm::ConnectFirmwareVersionDone(int status)
 
 void TCTSMainForm::ConnectionEstablished()
 {
-    {
-        QSignalBlocker block(TC_PagesTabs);
-        while (TC_PagesTabs->count() > 0)
-            TC_PagesTabs->removeTab(0);
-        for (const char *caption : {"Link layer tests", "HDCP Tests (for receivers)", "HDCP Tests (for repeaters)",
-                                    "EDID", "Link Training", "DPCD"})
-            TC_PagesTabs->addTab(QString::fromLatin1(caption));
-    }
+    AddPageTabs();
     MENU_DPCDAccess->setEnabled(true);
     update();
     AfterPause(kPagesPause, &TCTSMainForm::ShowPages);

@@ -187,6 +187,9 @@ public:
     void Showprintpackets1Click();
     void TC_PagesChanging(bool &allowChange);
     void TC_PagesChange();
+    // The test-group tabs, then EDID, Link Training and DPCD; each tab
+    // knows its page by its data, not by its caption.
+    void AddPageTabs();
     void About1Click();
     void MENU_ExitClick();
     void BTN_AbortClick();
@@ -243,8 +246,24 @@ public:
     // DPCD access dialog (cts_main_dpcd_access.cpp). A test run hides it.
     void HideDpcdAccess();
 
-    // A completion, or a step after a pause, that runs only while the link
-    // it was made for is still the current one.
+    // Names the link that is current now. A completion the link calls
+    // needs no check of its own: a destroyed link never calls one. What the
+    // link cannot cover is work that outlives it (a timer, a modal box, a
+    // nested wait): such work takes a ticket before and asks Current() after.
+    class LinkTicket {
+    public:
+        bool Current() const { return Form->LinkGeneration == Generation && Form->Comm; }
+
+    private:
+        friend class TCTSMainForm;
+        LinkTicket(const TCTSMainForm &form, unsigned generation) : Form(&form), Generation(generation) {}
+        const TCTSMainForm *Form;
+        unsigned Generation;
+    };
+    LinkTicket CurrentLink() const { return LinkTicket(*this, LinkGeneration); }
+
+    // A step of the form for a completion of the current link; through the
+    // ticket, so a box shown before it cannot let it act on another link.
     std::function<void(int)> LinkCompletion(void (TCTSMainForm::*step)(int));
 
     // Firmware dialog glue (cts_main_firmware.cpp).
@@ -261,7 +280,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    friend class TTestRunHost;
     void BuildLayout();
     void BuildTestRun();
     void BuildMenus();
@@ -281,7 +299,6 @@ private:
     int UpperHeight = 385;
     int LastTabIndex = -1;
     bool FormShowPosted = false;
-    // Changes whenever the link is created or deleted: a delayed step of
-    // the connection sequence runs only while its link is still current.
+    // Changes whenever the link is created or deleted (LinkTicket).
     unsigned LinkGeneration = 0;
 };

@@ -10,31 +10,55 @@
 #include "cts/ui/link_training_page.h"
 #include "cts/ui/test_list_page.h"
 #include "dpcd/ui/dpcd_page.h"
-#include "platform/cp1252.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace {
+// A page tab's data: the index of its test group, or one of these.
+enum PageTab { TabEdid = 100, TabLinkTraining, TabDpcd };
+} // namespace
+
+void TCTSMainForm::AddPageTabs()
+{
+    QSignalBlocker block(TC_PagesTabs);
+    while (TC_PagesTabs->count() > 0)
+        TC_PagesTabs->removeTab(0);
+    auto add = [this](const char *caption, int page) {
+        TC_PagesTabs->setTabData(TC_PagesTabs->addTab(QString::fromLatin1(caption)), page);
+    };
+    const std::vector<cts::TestGroup> &groups = cts::TestGroups();
+    for (size_t g = 0; g < groups.size(); ++g)
+        add(groups[g].Caption, static_cast<int>(g));
+    add("EDID", TabEdid);
+    add("Link Training", TabLinkTraining);
+    add("DPCD", TabDpcd);
+}
+
 void TCTSMainForm::TC_PagesChange()
 {
-    QString caption = TC_PagesTabs->tabText(TC_PagesTabs->currentIndex());
+    const QVariant tab = TC_PagesTabs->tabData(TC_PagesTabs->currentIndex());
+    if (!tab.isValid())
+        return;
+    const int page = tab.toInt();
+    const std::vector<cts::TestGroup> &groups = cts::TestGroups();
     TestListPage->ClearConnectionPicture();
     QWidget *shown = nullptr;
-    if (const cts::TestGroup *group = cts::FindTestGroup(kv::toCp1252(caption))) {
+    if (page >= 0 && page < static_cast<int>(groups.size())) {
         shown = PNL_TestListPage;
-        TestListPage->ShowGroup(*group);
-    } else if (caption == QLatin1String("EDID")) {
+        TestListPage->ShowGroup(groups[static_cast<size_t>(page)]);
+    } else if (page == TabEdid) {
         shown = PNL_Edid;
-    } else if (caption == QLatin1String("Link Training")) {
+    } else if (page == TabLinkTraining) {
         shown = PNL_LinkTraining;
-    } else if (caption == QLatin1String("DPCD")) {
+    } else if (page == TabDpcd) {
         shown = PNL_DPCD;
     }
     if (!shown)
         return;
-    for (QWidget *page : {PNL_TestListPage, PNL_Edid, PNL_LinkTraining, PNL_DPCD})
-        page->setVisible(page == shown);
+    for (QWidget *w : {PNL_TestListPage, PNL_Edid, PNL_LinkTraining, PNL_DPCD})
+        w->setVisible(w == shown);
 }
 
 // ---- test lists ----

@@ -9,11 +9,10 @@
 #include "cts/ui/timing_selection.h"
 
 #include <QAction>
-#include <QCheckBox>
 
 void TCTSMainForm::BuildTestRun()
 {
-    RunHost = std::make_unique<TTestRunHost>(*this);
+    RunHost = std::make_unique<TTestRunHost>(*this, Prompter);
     Sequencer = std::make_unique<cts::TestSequencer>(*RunHost, *RunHost);
     // A run whose link goes is over: its next completion never comes.
     LinkGoneReactions.push_back([this] { Sequencer->LinkGone(); });
@@ -23,12 +22,12 @@ void TCTSMainForm::BTN_RunTestsClick()
 {
     if (!Comm)
         return;
-    const TDutCapsPanel &caps = *DutCapsPanel;
+    const TDutCapsPanel::Boxes caps = DutCapsPanel->Values();
     cts::DutCapsInput in;
-    in.MultipleEdidSegments = caps.CB_MultipleEDIDSegments->isChecked();
-    in.RepeaterNoDevices = caps.CB_RepeaterNoDevs->isChecked();
-    in.MoreOutputPorts = caps.CB_MoreRepeaterPorts->isChecked();
-    in.FixedTiming = caps.CH_FixedTiming->isChecked();
+    in.MultipleEdidSegments = caps.MultipleEdidSegments;
+    in.RepeaterNoDevices = caps.RepeaterNoDevs;
+    in.MoreOutputPorts = caps.MoreRepeaterPorts;
+    in.FixedTiming = caps.FixedTiming;
     in.PrintPackets = Showprintpackets1->isChecked();
     if (TimingSelection) {
         in.Lane1Index = TimingSelection->GetLane1Index();
@@ -43,9 +42,8 @@ void TCTSMainForm::BTN_AbortClick() { Sequencer->BTN_AbortClick(); }
 std::function<void(const std::string &)> TCTSMainForm::StatusLineSink()
 {
     // Lines of a link that has been replaced are dropped.
-    unsigned generation = LinkGeneration;
-    return [this, generation](const std::string &text) {
-        if (generation == LinkGeneration)
+    return [this, ticket = CurrentLink()](const std::string &text) {
+        if (ticket.Current())
             AddStatusLine(text);
     };
 }

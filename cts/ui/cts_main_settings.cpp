@@ -9,7 +9,6 @@
 #include "cts/ui/timing_selection.h"
 #include "platform/prompter.h"
 
-#include <QCheckBox>
 #include <QSpinBox>
 
 namespace {
@@ -19,10 +18,11 @@ const QString kFilter = QStringLiteral("Configuration files (*.cfg *.CFG)");
 cts::TestSettings TCTSMainForm::CollectTestSettings() const
 {
     cts::TestSettings s;
-    s.FixedTiming = DutCapsPanel->CH_FixedTiming->isChecked();
-    s.MultipleEdidSegments = DutCapsPanel->CB_MultipleEDIDSegments->isChecked();
-    s.RepeaterNoDevs = DutCapsPanel->CB_RepeaterNoDevs->isChecked();
-    s.MoreRepeaterPorts = DutCapsPanel->CB_MoreRepeaterPorts->isChecked();
+    const TDutCapsPanel::Boxes caps = DutCapsPanel->Values();
+    s.FixedTiming = caps.FixedTiming;
+    s.MultipleEdidSegments = caps.MultipleEdidSegments;
+    s.RepeaterNoDevs = caps.RepeaterNoDevs;
+    s.MoreRepeaterPorts = caps.MoreRepeaterPorts;
     s.TestRuns = TestListPage->UD_IterationCount->value();
     s.Colors = ColorimetryEdit->Selection;
     s.ColorDepth = ColorimetryEdit->GetColorDepth();
@@ -33,12 +33,7 @@ cts::TestSettings TCTSMainForm::CollectTestSettings() const
 
 void TCTSMainForm::ApplyTestSettings(const cts::TestSettings &s)
 {
-    DutCapsPanel->CH_FixedTiming->setChecked(s.FixedTiming);
-    DutCapsPanel->CB_MultipleEDIDSegments->setChecked(s.MultipleEdidSegments);
-    DutCapsPanel->CB_RepeaterNoDevs->setChecked(s.RepeaterNoDevs);
-    DutCapsPanel->CB_MoreRepeaterPorts->setChecked(s.MoreRepeaterPorts);
-    // Setting a box from here is no click: the timing button follows by hand.
-    DutCapsPanel->FixedTimingChanged();
+    DutCapsPanel->SetValues({s.FixedTiming, s.MultipleEdidSegments, s.RepeaterNoDevs, s.MoreRepeaterPorts});
     TestListPage->UD_IterationCount->setValue(s.TestRuns);
     ColorimetryEdit->ResetToDefaults();
     for (int i = 0; i < s.Colors.GetSelectedCount(); ++i)

@@ -13,11 +13,8 @@ TDpcdAccessLink::TDpcdAccessLink(TDPCD_Access &dialog, std::function<KV_Comm *()
 
 TCommCompletionEvent TDpcdAccessLink::Completion(void (TDpcdAccessLink::*step)(int))
 {
-    unsigned generation = Generation;
-    return [this, generation, step](int status) {
-        if (generation == Generation)
-            (this->*step)(status);
-    };
+    // A deleted link never calls its completion; LinkGone ends the operation.
+    return [this, step](int status) { (this->*step)(status); };
 }
 
 void TDpcdAccessLink::Refuse(Op op)
@@ -82,7 +79,6 @@ void TDpcdAccessLink::DpcdAccessWriteDone(int status)
 
 void TDpcdAccessLink::LinkGone()
 {
-    ++Generation;
     const Op op = PendingOp;
     PendingOp = Op::None;
     if (op != Op::None && ResultShown)

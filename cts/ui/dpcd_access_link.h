@@ -44,6 +44,4 @@ private:
     // The status line still shows the pending operation; once a later
     // operation has replaced it, the late result is not appended.
     bool ResultShown = false;
-    // Changes when the link goes away; an older completion is dropped.
-    unsigned Generation = 0;
 };

@@ -37,11 +37,9 @@ void TDpcdLinkTransport::Refresh(DpcdPage &page, DpcdRange &range)
     DpcdReadBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(range.Length));
     // A busy link or a refused parameter completes inside the call.
     ReadPending = true;
-    unsigned generation = Generation;
-    link->ReadDpcdBlock(range.Start, range.Length, DpcdReadBuffer.get(), [this, generation](int status) {
-        if (generation == Generation)
-            DpcdBlockReadDone(status);
-    });
+    // A deleted link never calls its completion; LinkGone resets the page.
+    link->ReadDpcdBlock(range.Start, range.Length, DpcdReadBuffer.get(),
+                        [this](int status) { DpcdBlockReadDone(status); });
 }
 
 void TDpcdLinkTransport::DpcdBlockReadDone(int status)
@@ -78,11 +76,7 @@ bool TDpcdLinkTransport::SendBatch(KV_Comm &link)
     if (DpcdBatchCount == 0)
         return false;
     BatchPending = true;
-    unsigned generation = Generation;
-    link.WriteDpcdBatch(DpcdBatch.data(), DpcdBatchCount, [this, generation](int status) {
-        if (generation == Generation)
-            DpcdBatchWriteDone(status);
-    });
+    link.WriteDpcdBatch(DpcdBatch.data(), DpcdBatchCount, [this](int status) { DpcdBatchWriteDone(status); });
     return true;
 }
 
@@ -125,7 +119,6 @@ void TDpcdLinkTransport::DpcdBatchWriteDone(int status)
 
 void TDpcdLinkTransport::LinkGone()
 {
-    ++Generation;
     BatchPending = false;
     if (ReadPending) {
         ReadPending = false;

@@ -51,6 +51,4 @@ private:
     // Blocks below this address went out in an earlier batch of the same
     // Write Changes (a walk stops at the batch's capacity).
     int64_t DpcdNextAddress = 0;
-    // Changes when the link goes away; an older completion is dropped.
-    unsigned Generation = 0;
 };

@@ -86,3 +86,26 @@ void TDutCapsPanel::LabelClicked()
     if (CB_RepeaterNoDevs->isEnabled())
         CB_RepeaterNoDevs->toggle();
 }
+
+TDutCapsPanel::Boxes TDutCapsPanel::Values() const
+{
+    return {CH_FixedTiming->isChecked(), CB_MultipleEDIDSegments->isChecked(), CB_RepeaterNoDevs->isChecked(),
+            CB_MoreRepeaterPorts->isChecked()};
+}
+
+void TDutCapsPanel::SetValues(const Boxes &values)
+{
+    CH_FixedTiming->setChecked(values.FixedTiming);
+    CB_MultipleEDIDSegments->setChecked(values.MultipleEdidSegments);
+    CB_RepeaterNoDevs->setChecked(values.RepeaterNoDevs);
+    CB_MoreRepeaterPorts->setChecked(values.MoreRepeaterPorts);
+    FixedTimingChanged();
+}
+
+void TDutCapsPanel::SetRunLocked(bool locked)
+{
+    for (QWidget *w : std::initializer_list<QWidget *> {CB_RepeaterNoDevs, LB_DummyText1, CB_MoreRepeaterPorts,
+                                                        CH_FixedTiming, CB_MultipleEDIDSegments, BTN_EditColorimetry,
+                                                        BTN_MostPackedTimings})
+        w->setEnabled(!locked);
+}

@@ -12,6 +12,14 @@ class TCTSMainForm;
 
 class TDutCapsPanel {
 public:
+    // What the four boxes say.
+    struct Boxes {
+        bool FixedTiming = false;
+        bool MultipleEdidSegments = false;
+        bool RepeaterNoDevs = false;
+        bool MoreRepeaterPorts = false;
+    };
+
     // Fills the two group boxes and binds their controls to the form.
     TDutCapsPanel(TCTSMainForm &form, QGroupBox *linkLayerBox, QGroupBox *repeaterBox);
 
@@ -29,6 +37,11 @@ public:
     void EditDeviceIdent();
     // The timing button is for DUTs without a fixed timing.
     void FixedTimingChanged();
+    Boxes Values() const;
+    // Not a click: the timing button follows the fixed-timing box here.
+    void SetValues(const Boxes &values);
+    // A run locks the boxes and the dialogs whose choices it sends.
+    void SetRunLocked(bool locked);
     void LabelClicked();
 
 private:

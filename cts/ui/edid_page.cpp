@@ -50,7 +50,7 @@ void TEdidPage::SetUp()
     // The editor mode with the two low bits set, as the program always asked.
     EdidEditor = EC_Create(static_cast<int>(EC_MODE_EDITOR | 3u));
     EC_SetCallback(EdidEditor, &Form, &TCTSMainForm::EdidEditorNotify);
-    EC_SetOptions(EdidEditor, 3);
+    EC_SetOptions(EdidEditor, EC_OPT_WRITE_BUTTON | EC_OPT_READ_BUTTON);
     EC_AttachToWindow(EdidEditor, Panel);
 }
 
@@ -80,16 +80,6 @@ void TEdidPage::EdidEditorNotify(int code, int arg, const wchar_t *text)
     }
 }
 
-std::function<void(int)> TEdidPage::Completion(void (TCTSMainForm::*step)(int))
-{
-    const unsigned serial = ++RequestSerial;
-    std::function<void(int)> guarded = Form.LinkCompletion(step);
-    return [this, serial, guarded](int status) {
-        if (serial == RequestSerial)
-            guarded(status);
-    };
-}
-
 void TEdidPage::Wait()
 {
     // A busy link or a rejected parameter has completed inside the call.
@@ -116,7 +106,6 @@ void TEdidPage::LinkGone()
     if (!Active || EdidTransferResult != TransferPending)
         return;
     // Whatever the deleted link still owed is never delivered.
-    ++RequestSerial;
     EdidTransferResult = TransferFailed;
     if (WaitLoop)
         WaitLoop->quit();
@@ -129,7 +118,8 @@ int TEdidPage::WriteBlock(int b)
     KV_Comm *link = Form.Comm;
     if (!link || EC_GetBlock(EdidEditor, b, EdidBlock.data(), int(EdidBlock.size())) != int(EdidBlock.size()))
         return EdidTransferResult = TransferFailed;
-    link->WriteEdid(EdidBlock.data(), b / 2, (b & 1) * 128, Completion(&TCTSMainForm::EdidWriteBlockDone));
+    link->WriteEdid(EdidBlock.data(), EC_BlockSegment(b), EC_BlockOffset(b),
+                    Form.LinkCompletion(&TCTSMainForm::EdidWriteBlockDone));
     Wait();
     return EdidTransferResult;
 }
@@ -140,8 +130,8 @@ int TEdidPage::ReadBlock(int b)
     KV_Comm *link = Form.Comm;
     if (!link)
         return EdidTransferResult = TransferFailed;
-    link->QueryEdid(EdidBlock.data(), b / 2, (b & 1) * 128, int(EdidBlock.size()),
-                    Completion(&TCTSMainForm::EdidReadBlockDone));
+    link->QueryEdid(EdidBlock.data(), EC_BlockSegment(b), EC_BlockOffset(b), int(EdidBlock.size()),
+                    Form.LinkCompletion(&TCTSMainForm::EdidReadBlockDone));
     Wait();
     return EdidTransferResult;
 }

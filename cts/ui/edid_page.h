@@ -59,8 +59,6 @@ private:
     int WriteBlock(int b);
     void Wait();
     void BlockDone(int status);
-    // The completion of the request about to be made: only it ends the wait.
-    std::function<void(int)> Completion(void (TCTSMainForm::*step)(int));
 
     TCTSMainForm &Form;
     kv::Prompter &Prompter;
@@ -68,5 +66,4 @@ private:
     std::unique_ptr<QObject> ResizeWatch;
     bool Active = false;
     QEventLoop *WaitLoop = nullptr;
-    unsigned RequestSerial = 0;
 };

@@ -72,14 +72,10 @@ void TFirmwareUpdate::ShowFirmwareVersion(const QString &text) { ED_VersionInfo-
 void TFirmwareUpdate::SetUpgradeBusy(bool busy)
 {
     Busy = busy;
-    BTN_CheckVer->setEnabled(!busy);
-    BTN_Cancel->setEnabled(!busy);
-    // Upgrade also needs an existing file; the file check decides when idle.
-    if (busy)
-        BTN_Upgrade->setEnabled(false);
-    else
-        ED_HexFileChange();
+    // The whole dialog waits; once idle, Upgrade also needs an existing file.
     setEnabled(!busy);
+    if (!busy)
+        ED_HexFileChange();
 }
 
 void TFirmwareUpdate::ShowUpgradeResult(bool ok)

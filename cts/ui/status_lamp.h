@@ -8,7 +8,6 @@ public:
     explicit TStatusLamp(QWidget *parent = nullptr);
     bool IsLit() const { return Lit; }
     void SetLit(bool lit);
-    QColor Colour() const { return color(); }
     QSize sizeHint() const override { return {18, 18}; }
 
 private:

@@ -12,7 +12,6 @@
 #include "platform/prompter.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -31,10 +30,8 @@ bool TTestRunHost::Linked(const cts::SequencerDone &done) const
 cts::SequencerDone TTestRunHost::Guarded(cts::SequencerDone done) const
 {
     // A completion of a link that has been replaced belongs to no run.
-    unsigned generation = Form.LinkGeneration;
-    TCTSMainForm *form = &Form;
-    return [form, generation, done = std::move(done)](int status) {
-        if (generation == form->LinkGeneration && form->Comm)
+    return [ticket = Form.CurrentLink(), done = std::move(done)](int status) {
+        if (ticket.Current())
             done(status);
     };
 }
@@ -157,12 +154,10 @@ void TTestRunHost::DisableAbort() { Form.TestListPage->BTN_Abort->setEnabled(fal
 void TTestRunHost::SetRunLocks(bool locked)
 {
     TTestListPage &page = *Form.TestListPage;
-    TDutCapsPanel &caps = *Form.DutCapsPanel;
-    for (QWidget *w : std::initializer_list<QWidget *> {
-             page.UD_IterationCount, page.LBL_IterationCount, caps.CB_RepeaterNoDevs, caps.LB_DummyText1,
-             caps.CB_MoreRepeaterPorts, caps.CH_FixedTiming, caps.CB_MultipleEDIDSegments, caps.BTN_EditColorimetry,
-             caps.BTN_MostPackedTimings, page.BTN_ClearTestResults})
+    for (QWidget *w : std::initializer_list<QWidget *> {page.UD_IterationCount, page.LBL_IterationCount,
+                                                        page.BTN_ClearTestResults})
         w->setEnabled(!locked);
+    Form.DutCapsPanel->SetRunLocked(locked);
     for (QAction *a : {Form.MENU_Options, Form.MENU_DPCDAccess, Form.MENU_SaveReport, Form.MENU_Exit})
         a->setEnabled(!locked);
     // Disconnect COM and Load Settings, and the tabs.
@@ -219,9 +214,9 @@ cts::DeviceIdBlock TTestRunHost::DeviceId() const
 
 std::array<char, 3> &TTestRunHost::InstrumentVersion() { return Form.InstrumentVersion; }
 
-void TTestRunHost::ErrorBox(const std::string &text) { Form.Prompter.error(kv::fromCp1252(text)); }
+void TTestRunHost::ErrorBox(const std::string &text) { Prompter.error(kv::fromCp1252(text)); }
 
-void TTestRunHost::PlainBox(const std::string &text) { Form.Prompter.plain(kv::fromCp1252(text)); }
+void TTestRunHost::PlainBox(const std::string &text) { Prompter.plain(kv::fromCp1252(text)); }
 
 int TTestRunHost::OperatorQuestion(int mode, const std::string &testName, const std::string &message)
 {

@@ -5,10 +5,13 @@
 #include "cts/test_sequencer_seams.h"
 
 class TCTSMainForm;
+namespace kv {
+class Prompter;
+}
 
 class TTestRunHost : public cts::SequencerHost, public cts::SequencerLink {
 public:
-    explicit TTestRunHost(TCTSMainForm &form) : Form(form) {}
+    TTestRunHost(TCTSMainForm &form, kv::Prompter &prompter) : Form(form), Prompter(prompter) {}
 
     // SequencerLink
     void QueryFirmwareVersion(char *version3, cts::SequencerDone done) override;
@@ -59,4 +62,5 @@ private:
     void SetRunLocks(bool locked);
 
     TCTSMainForm &Form;
+    kv::Prompter &Prompter;
 };

@@ -46,7 +46,7 @@ protected:
         firmwarePath = Write("firmware.hex", hextext::File(kFirmware));
         comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
         ASSERT_TRUE(inst.waitForClientOpen(true, 2s));
-        comm->RamLoaderPath = loaderPath;
+        comm->FindLoader = [p = loaderPath] { return std::filesystem::path(p); };
         comm->OnMessage = [this](const std::string &text) { messages.push_back(text); };
         comm->OnMessageBox = [this](const std::string &text) { d.boxes.push_back(text); };
         comm->OnProgressBegin = [this](int total) { d.begin.push_back(total); };
@@ -318,7 +318,7 @@ TEST_F(FirmwareDownload, RefusedBeforeAnythingIsSent)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        comm->RamLoaderPath = c.loader;
+        comm->FindLoader = [p = c.loader] { return std::filesystem::path(p); };
         Start(c.firmware);
         // Refused inside the call.
         EXPECT_EQ(d.statuses, std::vector<int> {c.status});
@@ -329,7 +329,6 @@ TEST_F(FirmwareDownload, RefusedBeforeAnythingIsSent)
 
     // Without a RAM loader anywhere: nothing at the configured path nor in
     // the program's folder.
-    comm->RamLoaderPath.clear();
     comm->FindLoader = [this] { return FindRamLoader(dir.filePath("none.hex").toStdString(), dir.filePath("bin").toStdString()); };
     Start(firmwarePath);
     EXPECT_EQ(d.statuses, std::vector<int> {COMM_INTERNAL_ERROR});
@@ -437,7 +436,7 @@ TEST_F(FirmwareDownload, DeletedFromEachHandlerSendsNothingMore)
         if (!comm) {
             comm = std::make_unique<KV_Comm>(COMM_MODE_SERIAL, QString::fromStdString(inst.devicePath()), 1280);
             ASSERT_TRUE(inst.waitForClientOpen(true, 2s));
-            comm->RamLoaderPath = loaderPath;
+            comm->FindLoader = [p = loaderPath] { return std::filesystem::path(p); };
         }
         bool deleted = false;
         auto at = [&](const std::string &delivery) {

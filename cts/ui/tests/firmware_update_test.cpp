@@ -142,7 +142,7 @@ protected:
         UseInstrument(QString::fromStdString(instrument.devicePath()));
         Start();
         ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
-        form->Comm->RamLoaderPath = QFile::encodeName(loader).toStdString();
+        form->Comm->FindLoader = [p = QFile::encodeName(loader).toStdString()] { return std::filesystem::path(p); };
         dialog = form->FirmwareUpdate;
     }
     // Opens the dialog from the menu and runs body inside it.
@@ -288,10 +288,9 @@ TEST_F(FirmwareUpdateTest, RefusedDownloadsSayWhyAndSendNothing)
     for (const Case &c : cases) {
         prompter.clear();
         if (c.noLoader) {
-            form->Comm->RamLoaderPath.clear();
             form->Comm->FindLoader = [] { return std::filesystem::path(); };
         } else {
-            form->Comm->RamLoaderPath = QFile::encodeName(loader).toStdString();
+            form->Comm->FindLoader = [p = QFile::encodeName(loader).toStdString()] { return std::filesystem::path(p); };
         }
         const size_t framesBefore = instrument.hostFrames().size();
         InDialog([&] {

@@ -81,7 +81,7 @@ TEST_F(LinkTrainingTest, TheStartShowsGreyLampsAndNotAvailable)
     EXPECT_TRUE(page->BTN_StartTraining->parentWidget()->isVisible());
     EXPECT_EQ(Display(), (QStringList {"----", "----", "----", "N/A N/A N/A N/A", "N/A N/A N/A N/A",
                                       "N/A N/A N/A N/A", "N/A N/A N/A N/A"}));
-    EXPECT_EQ(page->SH_CR[0]->Colour(), QColor(Qt::gray));
+    EXPECT_EQ(page->SH_CR[0]->color(), QColor(Qt::gray));
     EXPECT_EQ(page->SH_CR[0]->objectName(), "SH_CR_L1");
     EXPECT_EQ(page->LB_APE[3]->objectName(), "LB_APE_L4");
     EXPECT_EQ(page->CB_Rate->currentText(), "Low (1.62)");
@@ -103,7 +103,7 @@ TEST_F(LinkTrainingTest, TrainingSendsTheParametersThenQueriesTheStatus)
         EXPECT_EQ(page->SH_CR[k]->IsLit(), s[k] != 0) << k;
         EXPECT_EQ(page->LB_CD[k]->text(), TLinkTrainingPage::SwingText(s[20 + k])) << k;
     }
-    EXPECT_EQ(page->SH_CR[0]->Colour(), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(page->SH_CR[0]->color(), QColor(0x00, 0xFF, 0x00));
     EXPECT_TRUE(Boxes().empty());
 
     // One lane, low rate, synchronous, neither skew nor scrambling.

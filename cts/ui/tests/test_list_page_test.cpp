@@ -23,9 +23,7 @@ protected:
     {
         Create();
         page = form->TestListPage.get();
-        for (const char *caption : {"Link layer tests", "HDCP Tests (for receivers)", "HDCP Tests (for repeaters)",
-                                    "EDID", "Link Training", "DPCD"})
-            form->TC_PagesTabs->addTab(QString::fromLatin1(caption));
+        form->AddPageTabs();
         // As a connection leaves it: the pages in place of the panel.
         form->PNL_NotConnected->hide();
         form->TC_Pages->show();
