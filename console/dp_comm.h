@@ -7,6 +7,7 @@
 // running while the port is closed and reopened under it.
 #include "console/frame_reader.h"
 #include "console/object_buffer.h"
+#include "platform/frame_codec.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,9 +21,8 @@ class serialport_t;
 
 class dpcomm_t {
 public:
-    static constexpr uint8_t kTypeCommand = 0x71;
-    static constexpr uint8_t kTypeText = 0x0D;
-    static constexpr int kMaxPayload = 252;
+    // A command's payload after the frame type.
+    static constexpr int kMaxPayload = wire::MaxPayload - 1;
     static constexpr size_t kMaxText = 199;
 
     dpcomm_t(std::function<void()> notify, serialport_t *port);
@@ -42,7 +42,6 @@ public:
     // The next text frame, formatted (Windows-1252, at most 199 bytes).
     bool get_message(std::string &out);
 
-    static uint8_t checksum(const uint8_t *bytes, int count) { return frameChecksum(bytes, count); }
     // Receiver passes so far (tests count them).
     unsigned passes() const { return passCount.load(); }
 
@@ -64,7 +63,6 @@ private:
     std::unique_ptr<objectbuffer_t<packet_t>> messages;
 };
 
-// The text of a text frame: from byte 2 to its NUL, never past the frame's
-// data; with a '%' in it, formatted with the little-endian 16-bit argument
-// after the NUL (missing bytes count as 0).
+// The text of a text frame, formatted with its argument; never read past
+// the frame's data.
 std::string formatTextFrame(const packet_t &frame, size_t maxLen = dpcomm_t::kMaxText);

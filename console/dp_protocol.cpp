@@ -275,7 +275,7 @@ bool dpprotocol_t::dpcd_read(uint32_t address, uint8_t *data, int count)
     if (!transaction(payload, sizeof payload, kDefault, false))
         return false;
     // Only the block read's own reply carries the bytes; an ACK does not.
-    if (reply[1] != dpcomm_t::kTypeCommand || reply[2] != dpcmd::CMD_DPCD_BLOCK_READ)
+    if (reply[1] != wire::FRAME_TYPE_COMMAND || reply[2] != dpcmd::CMD_DPCD_BLOCK_READ)
         return false;
     if (replyDataLength() < count) {
         log(kIncomplete);

@@ -1,14 +1,8 @@
 #include "console/frame_reader.h"
 
-#include <cstring>
+#include "platform/frame_codec.h"
 
-uint8_t frameChecksum(const uint8_t *bytes, int count)
-{
-    uint8_t sum = 0;
-    for (int i = 0; i < count; ++i)
-        sum = static_cast<uint8_t>(sum + bytes[i]);
-    return static_cast<uint8_t>(~sum + 1);
-}
+#include <cstring>
 
 void framereader_t::dropFirst()
 {
@@ -56,7 +50,7 @@ bool framereader_t::read_frame(bytesource_t &source, packet_t &packet)
         need = buf[0];
         if (need > count)
             continue;
-        if (need < 3 || frameChecksum(buf, need - 1) != buf[need - 1]) {
+        if (need < 3 || wire::Checksum(buf, need - 1) != buf[need - 1]) {
             dropFirst();
             need = 0;
             continue;

@@ -23,9 +23,6 @@ public:
     virtual int get_error() = 0;
 };
 
-// The frame checksum: all bytes of a frame, checksum included, sum to 0.
-uint8_t frameChecksum(const uint8_t *bytes, int count);
-
 class framereader_t {
 public:
     static constexpr unsigned kByteTimeoutMs = 100;
