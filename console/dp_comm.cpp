@@ -32,8 +32,8 @@ std::string formatTextFrame(const packet_t &frame, size_t maxLen)
     return wire::TextFrameMessage(frame.data + 1, len >= 3 ? len - 2 : 0, maxLen);
 }
 
-dpcomm_t::dpcomm_t(std::function<void()> n, serialport_t *p)
-    : notify(std::move(n)), port(p), source(std::make_unique<PortSource>(p))
+dpcomm_t::dpcomm_t(std::function<void()> n, serialport_t *p, std::function<void()> l)
+    : notify(std::move(n)), lost(std::move(l)), port(p), source(std::make_unique<PortSource>(p))
 {
 }
 
@@ -123,12 +123,16 @@ void dpcomm_t::receiver_thread()
         started = true;
     }
     stateCv.notify_all();
+    bool told = false;
     while (!stopping.load()) {
         ++passCount;
         if (messages->count() > 0 && notify)
             notify();
         receive_step();
         if (reader.hardFailure()) {
+            if (!told && lost)
+                lost();
+            told = true;
             std::unique_lock<std::mutex> g(stateLock);
             stateCv.wait_for(g, kFailurePause, [this] { return stopping.load(); });
         }

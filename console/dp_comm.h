@@ -4,7 +4,8 @@
 // queues replies (type 0x71) for the command layer and texts (0x0D) for the
 // message log, and calls notify once per pass while texts wait. notify
 // stands in for the window message and must not block. The receiver keeps
-// running while the port is closed and reopened under it.
+// running while the port is closed and reopened under it; when the port
+// fails (a hang-up) it calls lost once, which must not block either.
 #include "console/frame_reader.h"
 #include "console/object_buffer.h"
 #include "platform/frame_codec.h"
@@ -25,7 +26,7 @@ public:
     static constexpr int kMaxPayload = wire::MaxPayload - 1;
     static constexpr size_t kMaxText = 199;
 
-    dpcomm_t(std::function<void()> notify, serialport_t *port);
+    dpcomm_t(std::function<void()> notify, serialport_t *port, std::function<void()> lost = {});
     ~dpcomm_t();
     dpcomm_t(const dpcomm_t &) = delete;
     dpcomm_t &operator=(const dpcomm_t &) = delete;
@@ -50,6 +51,7 @@ private:
     void receive_step();
 
     std::function<void()> notify;
+    std::function<void()> lost;
     serialport_t *port;
     std::unique_ptr<bytesource_t> source;
     framereader_t reader;
