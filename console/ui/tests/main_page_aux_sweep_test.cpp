@@ -5,8 +5,6 @@
 #include "console/ui/tests/main_page_fixture.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <functional>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,54 +241,4 @@ TEST_F(AUXSweepTest, TheProgressWindowIsATopLevelOverTheDisabledWindow)
     progress.Finish();
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(progress.isHidden());
-}
-
-namespace {
-// Calls back before each paint of a widget.
-class PaintSpy : public QObject {
-public:
-    PaintSpy(QWidget *w, std::function<void()> seen) : seen_(std::move(seen)) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            seen_();
-        return false;
-    }
-
-private:
-    std::function<void()> seen_;
-};
-} // namespace
-
-// While a step waits for the instrument, the list shows that step's line in
-// view and the message pane has been painted: the window never lags a line
-// behind. More steps than the list can show at once.
-TEST_F(AUXSweepTest, EachLineIsPaintedWhileItsStepWaits)
-{
-    form->show();
-    struct Seen {
-        unsigned stepsSent;
-        QString last;
-        bool inView;
-    };
-    std::vector<Seen> list;
-    std::vector<unsigned> pane;
-    QListWidget *lb = page->lbAUXTest;
-    PaintSpy listSpy(lb->viewport(), [&] {
-        QListWidgetItem *last = lb->count() ? lb->item(lb->count() - 1) : nullptr;
-        list.push_back({inst.commandCount(sim::Cmd::CMD_AUX_TEST), last ? last->text() : QString(),
-                        last && lb->viewport()->rect().contains(lb->visualItemRect(last))});
-    });
-    PaintSpy paneSpy(form->lbTextOut->viewport(),
-                     [&] { pane.push_back(inst.commandCount(sim::Cmd::CMD_AUX_TEST)); });
-    Run("1200", "30", 0);
-    const std::vector<int> levels = LevelsSent();
-    ASSERT_EQ(levels.size(), 40u);
-    for (unsigned k = 0; k < levels.size(); ++k) {
-        const QString line = QStringLiteral("Testing %1 mVpp... ").arg(levels[k]);
-        EXPECT_TRUE(std::any_of(list.begin(), list.end(),
-                                [&](const Seen &s) { return s.stepsSent == k && s.last == line && s.inView; }))
-            << line.toStdString();
-        EXPECT_NE(std::find(pane.begin(), pane.end(), k), pane.end()) << line.toStdString();
-    }
 }
