@@ -8,7 +8,6 @@ class appresource_t {
 public:
     explicit appresource_t(const QString &fileName);
     const QString &get_version() const { return version; }
-    const QString &get_file_name() const { return file_name; }
 
 private:
     void read_version();

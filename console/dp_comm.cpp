@@ -1,7 +1,6 @@
 #include "console/dp_comm.h"
 
 #include "console/serial_port.h"
-#include "platform/instrument_text.h"
 
 #include <chrono>
 #include <cstring>
@@ -30,23 +29,11 @@ private:
 std::string formatTextFrame(const packet_t &frame, size_t maxLen)
 {
     const int len = frame.length();
-    const int textEnd = len >= 3 ? len - 1 : 2; // the checksum is not text
-    const char *text = reinterpret_cast<const char *>(frame.data + 2);
-    int n = 0;
-    while (2 + n < textEnd && text[n] != '\0')
-        ++n;
-    uint16_t arg = 0;
-    if (std::memchr(text, '%', static_cast<size_t>(n))) {
-        int at = 2 + n + 1;
-        uint8_t lo = at < textEnd ? frame.data[at] : 0;
-        uint8_t hi = at + 1 < textEnd ? frame.data[at + 1] : 0;
-        arg = static_cast<uint16_t>(lo | (hi << 8));
-    }
-    return kv::formatInstrumentText(text, static_cast<size_t>(n), arg, maxLen);
+    return wire::TextFrameMessage(frame.data + 1, len >= 3 ? len - 2 : 0, maxLen);
 }
 
-dpcomm_t::dpcomm_t(std::function<void()> n, serialport_t *p)
-    : notify(std::move(n)), port(p), source(std::make_unique<PortSource>(p))
+dpcomm_t::dpcomm_t(std::function<void()> n, serialport_t *p, std::function<void()> l)
+    : notify(std::move(n)), lost(std::move(l)), port(p), source(std::make_unique<PortSource>(p))
 {
 }
 
@@ -97,12 +84,12 @@ bool dpcomm_t::send(const uint8_t *payload, int n)
 {
     if (!payload || n < 0 || n > kMaxPayload)
         return false;
-    uint8_t frame[256];
-    frame[0] = static_cast<uint8_t>(n + 3);
-    frame[1] = kTypeCommand;
-    std::memcpy(frame + 2, payload, static_cast<size_t>(n));
-    frame[n + 2] = checksum(frame, n + 2);
-    return port->write(frame, n + 3, nullptr);
+    uint8_t typed[wire::MaxPayload] = {wire::FRAME_TYPE_COMMAND};
+    std::memcpy(typed + 1, payload, static_cast<size_t>(n));
+    uint8_t frame[wire::MaxFrame];
+    int length = 0;
+    wire::BuildFrame(typed, n + 1, &length, frame);
+    return port->write(frame, length, nullptr);
 }
 
 bool dpcomm_t::get_reply(uint8_t *dst, unsigned timeoutMs)
@@ -136,12 +123,16 @@ void dpcomm_t::receiver_thread()
         started = true;
     }
     stateCv.notify_all();
+    bool told = false;
     while (!stopping.load()) {
         ++passCount;
         if (messages->count() > 0 && notify)
             notify();
         receive_step();
         if (reader.hardFailure()) {
+            if (!told && lost)
+                lost();
+            told = true;
             std::unique_lock<std::mutex> g(stateLock);
             stateCv.wait_for(g, kFailurePause, [this] { return stopping.load(); });
         }
@@ -153,8 +144,8 @@ void dpcomm_t::receive_step()
     auto p = std::make_unique<packet_t>();
     if (!reader.read_frame(*source, *p))
         return;
-    if (p->type() == kTypeText)
+    if (p->type() == wire::FRAME_TYPE_TEXT)
         messages->put(std::move(p));
-    else if (p->type() == kTypeCommand)
+    else if (p->type() == wire::FRAME_TYPE_COMMAND)
         replies->put(std::move(p));
 }

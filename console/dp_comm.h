@@ -4,9 +4,11 @@
 // queues replies (type 0x71) for the command layer and texts (0x0D) for the
 // message log, and calls notify once per pass while texts wait. notify
 // stands in for the window message and must not block. The receiver keeps
-// running while the port is closed and reopened under it.
+// running while the port is closed and reopened under it; when the port
+// fails (a hang-up) it calls lost once, which must not block either.
 #include "console/frame_reader.h"
 #include "console/object_buffer.h"
+#include "platform/frame_codec.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,12 +22,11 @@ class serialport_t;
 
 class dpcomm_t {
 public:
-    static constexpr uint8_t kTypeCommand = 0x71;
-    static constexpr uint8_t kTypeText = 0x0D;
-    static constexpr int kMaxPayload = 252;
+    // A command's payload after the frame type.
+    static constexpr int kMaxPayload = wire::MaxPayload - 1;
     static constexpr size_t kMaxText = 199;
 
-    dpcomm_t(std::function<void()> notify, serialport_t *port);
+    dpcomm_t(std::function<void()> notify, serialport_t *port, std::function<void()> lost = {});
     ~dpcomm_t();
     dpcomm_t(const dpcomm_t &) = delete;
     dpcomm_t &operator=(const dpcomm_t &) = delete;
@@ -42,7 +43,6 @@ public:
     // The next text frame, formatted (Windows-1252, at most 199 bytes).
     bool get_message(std::string &out);
 
-    static uint8_t checksum(const uint8_t *bytes, int count) { return frameChecksum(bytes, count); }
     // Receiver passes so far (tests count them).
     unsigned passes() const { return passCount.load(); }
 
@@ -51,6 +51,7 @@ private:
     void receive_step();
 
     std::function<void()> notify;
+    std::function<void()> lost;
     serialport_t *port;
     std::unique_ptr<bytesource_t> source;
     framereader_t reader;
@@ -64,7 +65,6 @@ private:
     std::unique_ptr<objectbuffer_t<packet_t>> messages;
 };
 
-// The text of a text frame: from byte 2 to its NUL, never past the frame's
-// data; with a '%' in it, formatted with the little-endian 16-bit argument
-// after the NUL (missing bytes count as 0).
+// The text of a text frame, formatted with its argument; never read past
+// the frame's data.
 std::string formatTextFrame(const packet_t &frame, size_t maxLen = dpcomm_t::kMaxText);

@@ -22,7 +22,7 @@ const dpcommand_t kCommands[] = {
     {dpcmd::CMD_SET_PATTERN, kDefault, false, 0},
     {dpcmd::QUERY_DEVICE_TYPE, kDefault, true, 1},
     {dpcmd::QUERY_FW_VER1, kDefault, false, 3},
-    {dpcmd::QUERY_LINK_INFO, kDefault, false, 0}, // partial replies are defined: 0xFF fill
+    {dpcmd::QUERY_LINK_INFO, kDefault, false, 1}, // what a short block leaves out stays 0xFF
     {dpcmd::QUERY_HDCP_STATUS, kDefault, true, 2},
     {dpcmd::QUERY_EDID, kDefault, false, 128},
     {dpcmd::QUERY_AUDIO_STATUS, kDefault, false, 13},
@@ -30,7 +30,7 @@ const dpcommand_t kCommands[] = {
     {dpcmd::CMD_FLT_POWER_SAVE_EXIT, kDefault, false, 0},
     {dpcmd::CMD_FLT_POWER_SAVE_ENTRY, kDefault, false, 0},
     {dpcmd::CMD_FLT_FAST_LT, kDefault, false, 0},
-    {dpcmd::CMD_DPCD_BLOCK_READ, kDefault, false, 0}, // the count asked for
+    {dpcmd::CMD_DPCD_BLOCK_READ, kDefault, false, dpcommand_t::kAsAsked, true},
     {dpcmd::CMD_DPCD_BLOCK_WRITE, kDefault, false, 0},
 };
 
@@ -55,9 +55,12 @@ dpprotocol_t::~dpprotocol_t() { disconnect(); }
 
 bool dpprotocol_t::connect(serialport_t *port)
 {
-    if (comm || !port)
+    if (!port)
         return false;
-    auto c = std::make_unique<dpcomm_t>(notify, port);
+    std::lock_guard<std::mutex> g(mutex);
+    if (comm)
+        return false;
+    auto c = std::make_unique<dpcomm_t>(notify, port, [this] { lost(); });
     if (!c->start())
         return false;
     comm = std::move(c);
@@ -66,18 +69,31 @@ bool dpprotocol_t::connect(serialport_t *port)
 
 bool dpprotocol_t::disconnect()
 {
-    if (!comm)
+    std::unique_ptr<dpcomm_t> gone;
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        gone = std::move(comm);
+    }
+    if (!gone)
         return false;
-    comm->stop();
-    comm.reset();
+    gone->stop();
     return true;
 }
 
-void dpprotocol_t::process_message()
+bool dpprotocol_t::process_message()
 {
     std::string text;
-    if (comm && comm->get_message(text) && show_messages)
+    if (!comm || !comm->get_message(text))
+        return false;
+    if (show_messages)
         log(text);
+    return true;
+}
+
+void dpprotocol_t::lost()
+{
+    if (on_lost)
+        on_lost();
 }
 
 void dpprotocol_t::log(const std::string &text)
@@ -96,9 +112,12 @@ bool dpprotocol_t::transaction(const uint8_t *payload, uint8_t n, unsigned timeo
     if (!comm || !payload)
         return false;
     comm->flush_replies();
-    if (n == 0 || !comm->send(payload, n)) {
+    if (n == 0)
+        return false;
+    if (!comm->send(payload, n)) {
         if (!quiet)
             log(kSendFailed);
+        lost();
         return false;
     }
     using Clock = std::chrono::steady_clock;
@@ -142,23 +161,30 @@ bool dpprotocol_t::command(uint8_t code, const uint8_t *args, int nargs, uint8_t
     const dpcommand_t *row = findCommand(code);
     if (!row)
         return false;
-    if (!comm)
+    // The transport is attached and detached only under the mutex, so it
+    // cannot go away while a command of another thread uses it.
+    std::unique_lock<std::mutex> g(mutex);
+    if (!comm) {
+        g.unlock(); // the box must not hold the other thread's commands
         return notConnected();
-    std::lock_guard<std::mutex> g(mutex);
+    }
     uint8_t payload[dpcomm_t::kMaxPayload] = {code};
     if (nargs > 0)
         std::memcpy(payload + 1, args, static_cast<size_t>(nargs));
     if (!transaction(payload, static_cast<uint8_t>(nargs + 1), row->timeoutMs, row->quiet))
         return false;
+    if (row->ownReply && (reply[1] != wire::FRAME_TYPE_COMMAND || reply[2] != code))
+        return false;
     // A query answered with less data than it needs (a bare ACK included)
-    // fails rather than handing out zeros as the instrument's answer.
-    if (replyDataLength() < std::max(row->replyBytes, outLen)) {
+    // fails rather than handing out 0xFF or zeros as the instrument's answer.
+    const int need = row->replyBytes == dpcommand_t::kAsAsked ? outLen : row->replyBytes;
+    if (replyDataLength() < need) {
         if (!row->quiet)
             log(kIncomplete);
         return false;
     }
     if (out && outLen > 0)
-        std::memcpy(out, reply + 3, static_cast<size_t>(outLen));
+        std::memcpy(out, reply + 3, static_cast<size_t>(std::min(outLen, replyDataLength())));
     return true;
 }
 
@@ -222,11 +248,7 @@ bool dpprotocol_t::get_link_info(LinkInfoBlock *info)
     if (!info)
         return false;
     info->raw.fill(0xFF);
-    if (!command(dpcmd::QUERY_LINK_INFO, nullptr, 0, nullptr, 0))
-        return false;
-    const int n = std::clamp(replyDataLength(), 0, 17);
-    std::memcpy(info->raw.data(), reply + 3, static_cast<size_t>(n));
-    return true;
+    return command(dpcmd::QUERY_LINK_INFO, nullptr, 0, info->raw.data(), static_cast<int>(info->raw.size()));
 }
 
 bool dpprotocol_t::get_hdcp_status(uint16_t *status)
@@ -267,22 +289,9 @@ bool dpprotocol_t::dpcd_read(uint32_t address, uint8_t *data, int count)
 {
     if (!data || count < 1 || count > 16)
         return false;
-    if (!comm)
-        return notConnected();
-    std::lock_guard<std::mutex> g(mutex);
     auto a = dpcdAddressBytes(address);
-    const uint8_t payload[] = {dpcmd::CMD_DPCD_BLOCK_READ, a[0], a[1], a[2], static_cast<uint8_t>(count)};
-    if (!transaction(payload, sizeof payload, kDefault, false))
-        return false;
-    // Only the block read's own reply carries the bytes; an ACK does not.
-    if (reply[1] != dpcomm_t::kTypeCommand || reply[2] != dpcmd::CMD_DPCD_BLOCK_READ)
-        return false;
-    if (replyDataLength() < count) {
-        log(kIncomplete);
-        return false;
-    }
-    std::memcpy(data, reply + 3, static_cast<size_t>(count));
-    return true;
+    const uint8_t args[] = {a[0], a[1], a[2], static_cast<uint8_t>(count)};
+    return command(dpcmd::CMD_DPCD_BLOCK_READ, args, sizeof args, data, count);
 }
 
 bool dpprotocol_t::dpcd_write(uint32_t address, const uint8_t *data, int count)

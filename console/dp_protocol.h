@@ -48,12 +48,17 @@ enum : uint8_t {
 } // namespace dpcmd
 
 // One row per command: its reply time-out, whether its failures stay out
-// of the log, and how many reply data bytes it needs.
+// of the log, the least reply data it needs (kAsAsked: the count the caller
+// asks for; a query is never taken as answered without its data), and
+// whether only a reply with its own code answers it (an ACK then fails
+// without a log line).
 struct dpcommand_t {
+    static constexpr int kAsAsked = -1;
     uint8_t code;
     unsigned timeoutMs;
     bool quiet;
     int replyBytes;
+    bool ownReply = false;
 };
 const dpcommand_t *findCommand(uint8_t code);
 
@@ -69,12 +74,10 @@ public:
     bool connect(serialport_t *port);
     bool disconnect();
     bool connected() const { return comm != nullptr; }
-    // Takes one waiting text and logs it when show_messages is set.
-    void process_message();
+    // Takes one waiting text and logs it when show_messages is set; false
+    // when none waited. Runs on the thread that connects and disconnects.
+    bool process_message();
     void log(const std::string &text);
-    // Called with the mutex held: send, wait for the command's own reply
-    // (or ACK/NACK), check it.
-    bool transaction(const uint8_t *payload, uint8_t n, unsigned timeoutMs, bool quiet);
 
     bool write_edid(uint8_t segment, uint8_t offset, const uint8_t *block128);
     bool set_output_mode(uint8_t mode);
@@ -101,14 +104,23 @@ public:
 
     bool show_messages = false;
     std::function<void(const std::string &)> on_log; // Windows-1252 lines
+    // The port reported a hang-up or a command could not be written. Called
+    // on whichever thread found it; must not block. Set it only while no
+    // transport is attached.
+    std::function<void()> on_lost;
 
     // The last reply frame (byte 0 length, 1 type, 2 code, 3.. data).
     const uint8_t *last_reply() const { return reply; }
 
 private:
-    // Runs a command of the table; out gets outLen reply data bytes.
+    // Called with the mutex held: send, wait for the command's own reply
+    // (or ACK/NACK), check it.
+    bool transaction(const uint8_t *payload, uint8_t n, unsigned timeoutMs, bool quiet);
+    // Runs a command of the table; out gets up to outLen reply data bytes
+    // (as many as came, once the row's need is met).
     bool command(uint8_t code, const uint8_t *args, int nargs, uint8_t *out, int outLen);
     bool notConnected();
+    void lost();
     int replyDataLength() const;
 
     std::function<void()> notify;

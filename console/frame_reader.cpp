@@ -1,14 +1,9 @@
 #include "console/frame_reader.h"
 
-#include <cstring>
+#include "platform/frame_codec.h"
 
-uint8_t frameChecksum(const uint8_t *bytes, int count)
-{
-    uint8_t sum = 0;
-    for (int i = 0; i < count; ++i)
-        sum = static_cast<uint8_t>(sum + bytes[i]);
-    return static_cast<uint8_t>(~sum + 1);
-}
+#include <algorithm>
+#include <cstring>
 
 void framereader_t::dropFirst()
 {
@@ -18,47 +13,46 @@ void framereader_t::dropFirst()
     }
 }
 
-bool framereader_t::read_frame(bytesource_t &source, packet_t &packet)
+// Adds up to most bytes from the source; false when it failed for another
+// reason than a short read.
+bool framereader_t::take(bytesource_t &source, unsigned timeoutMs, int most)
 {
-    hard = false;
-    int need = 0;
-    int retries = 3;
-    for (;;) {
-        int toRead = 0;
-        if (count < 3)
-            toRead = 3 - count;
-        if (count + toRead < need)
-            toRead = need - count;
-        if (toRead > 0) {
-            int got = 0;
-            if (!source.read(buf + count, toRead, &got, kByteTimeoutMs) && source.get_error() != 14) {
-                hard = true;
-                return false;
-            }
-            if (got < 0 || got > toRead)
-                got = 0;
-            count += got;
-            if (count < 3)
-                return false;
-            if (got < toRead) {
-                --retries;
-                if (got > 0)
-                    retries = 1;
-                if (retries == 0)
-                    return false;
-                if (retries == 1) {
-                    dropFirst();
-                    need = 0;
-                    continue;
-                }
-            }
-        }
-        need = buf[0];
-        if (need > count)
-            continue;
-        if (need < 3 || frameChecksum(buf, need - 1) != buf[need - 1]) {
+    most = std::min(most, static_cast<int>(sizeof buf) - count);
+    if (most <= 0)
+        return true;
+    int got = 0;
+    const bool ok = source.read(buf + count, most, &got, timeoutMs);
+    const int error = ok ? 0 : source.get_error();
+    if (got > 0 && got <= most) {
+        count += got;
+        lastArrival = Clock::now();
+    }
+    if (!ok && error != 14) {
+        hard = true;
+        return false;
+    }
+    return true;
+}
+
+bool framereader_t::extract(packet_t &packet)
+{
+    const bool stalled = Clock::now() - lastArrival >= kFrameStall;
+    while (count > 0) {
+        const int need = buf[0];
+        if (need < 3) {
             dropFirst();
-            need = 0;
+            continue;
+        }
+        if (need > count) {
+            // Only replies and texts are worth waiting for.
+            const bool wanted = count < 2 || buf[1] == wire::FRAME_TYPE_COMMAND || buf[1] == wire::FRAME_TYPE_TEXT;
+            if (wanted && !stalled)
+                return false;
+            dropFirst();
+            continue;
+        }
+        if (wire::Checksum(buf, need - 1) != buf[need - 1]) {
+            dropFirst();
             continue;
         }
         std::memcpy(packet.data, buf, static_cast<size_t>(need));
@@ -66,4 +60,25 @@ bool framereader_t::read_frame(bytesource_t &source, packet_t &packet)
         std::memmove(buf, buf + need, static_cast<size_t>(count));
         return true;
     }
+    return false;
+}
+
+bool framereader_t::read_frame(bytesource_t &source, packet_t &packet)
+{
+    hard = false;
+    // What has arrived already, without waiting.
+    if (!take(source, 0, static_cast<int>(sizeof buf)))
+        return false;
+    if (extract(packet))
+        return true;
+    // One wait: for the first byte on an idle line, or for the rest of a
+    // frame until it counts as stalled.
+    unsigned waitMs = kIdleWaitMs;
+    if (count > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastArrival + kFrameStall - Clock::now());
+        waitMs = static_cast<unsigned>(std::clamp<long long>(left.count(), 1, kIdleWaitMs));
+    }
+    if (!take(source, waitMs, 1) || !take(source, 0, static_cast<int>(sizeof buf)))
+        return false;
+    return extract(packet);
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Assembles instrument frames [length][type][payload][checksum] from a byte
-// source, resynchronising one byte at a time: a length below 3, a bad
-// checksum or a frame whose bytes stop coming for longer than the per-byte
-// time-out costs its first byte. Bytes that follow a frame stay in the
-// assembly buffer for the next call.
+// source. A byte that cannot start a frame (a length below 3, or a type
+// that is neither a reply nor a text, seen before the frame is complete) is
+// dropped at once; a complete frame whose checksum fails loses its first
+// byte; an incomplete frame whose bytes stop coming for longer than a full
+// frame takes on the wire loses its first byte too, and so does every
+// incomplete start behind it. A frame already complete is never held back
+// by a wait. Bytes that follow a frame stay for the next call.
+#include <chrono>
 #include <cstdint>
 
 // One received frame, from its length byte to its checksum; the rest is 0.
@@ -23,23 +27,29 @@ public:
     virtual int get_error() = 0;
 };
 
-// The frame checksum: all bytes of a frame, checksum included, sum to 0.
-uint8_t frameChecksum(const uint8_t *bytes, int count);
-
 class framereader_t {
 public:
-    static constexpr unsigned kByteTimeoutMs = 100;
+    using Clock = std::chrono::steady_clock;
+    // The longest wait on an idle line, so the caller can look at its stop
+    // request between waits.
+    static constexpr unsigned kIdleWaitMs = 100;
+    // Longer than 255 bytes take at 115200 baud, with room for a loaded
+    // machine.
+    static constexpr auto kFrameStall = std::chrono::milliseconds(50);
 
     // True with a checksum-valid frame in packet. False when none was found
-    // this time; hardFailure then tells whether the source failed for
-    // another reason than a time-out.
+    // this time (after at most one wait); hardFailure then tells whether the
+    // source failed for another reason than a time-out.
     bool read_frame(bytesource_t &source, packet_t &packet);
     bool hardFailure() const { return hard; }
 
 private:
+    bool take(bytesource_t &source, unsigned timeoutMs, int most);
+    bool extract(packet_t &packet);
     void dropFirst();
 
     uint8_t buf[256] = {};
     int count = 0;
+    Clock::time_point lastArrival {};
     bool hard = false;
 };

@@ -45,7 +45,6 @@ public:
     int get_error();
     void set_error(int code);
     const char *get_name() const { return name.c_str(); }
-    const std::string &get_path() const { return path; }
     int get_state() const { return state.load(); }
     int buffered() const { return ring.count(); } // bytes waiting in the ring
     uint64_t received() const { return receivedCount.load(); } // taken from the device so far

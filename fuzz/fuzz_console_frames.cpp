@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         const int n = p.length();
-        if (n < 3 || frameChecksum(p.data, n - 1) != p.data[n - 1])
+        if (n < 3 || wire::Checksum(p.data, n - 1) != p.data[n - 1])
             std::abort();
         for (int i = n; i < 256; ++i)
             if (p.data[i] != 0)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <random>
 
 using namespace std::chrono_literals;
 using consoletest::Bytes;
@@ -152,6 +153,11 @@ TEST_F(Commands, RefusalsAndShortRepliesFailWithOneLine)
 {
     char fw[3] = {'x', 'x', 'x'};
     uint8_t buf[16];
+    LinkInfoBlock info;
+    uint8_t edid[128];
+    AudioStatusBlock audio;
+    bool passed = false;
+    uint8_t type = 0;
     struct Case {
         const char *name;
         sim::Handler handler;
@@ -161,7 +167,15 @@ TEST_F(Commands, RefusalsAndShortRepliesFailWithOneLine)
     auto reply = [](sim::Reply r) { return [r](const sim::Request &) { return r; }; };
     const Case cases[] = {
         {"NACK", reply(sim::Reply::nack()), [&] { return proto.get_fw_version(fw); }, {kNacked}},
-        {"ACK to a query", reply(sim::Reply::ack()), [&] { return proto.get_fw_version(fw); }, {kIncomplete}},
+        // Every query that needs data refuses a bare ACK.
+        {"ACK to the version", reply(sim::Reply::ack()), [&] { return proto.get_fw_version(fw); }, {kIncomplete}},
+        {"ACK to link information", reply(sim::Reply::ack()), [&] { return proto.get_link_info(&info); },
+         {kIncomplete}},
+        {"ACK to an EDID read", reply(sim::Reply::ack()), [&] { return proto.read_edid(0, 0, edid); }, {kIncomplete}},
+        {"ACK to the audio status", reply(sim::Reply::ack()), [&] { return proto.get_audio_status(&audio); },
+         {kIncomplete}},
+        {"ACK to an AUX step", reply(sim::Reply::ack()), [&] { return proto.aux_test(1000, &passed); }, {kIncomplete}},
+        {"quiet ACK to the device type", reply(sim::Reply::ack()), [&] { return proto.get_device_type(&type); }, {}},
         {"short data", reply(sim::Reply::data(0x1C, {'4', '1'})), [&] { return proto.get_fw_version(fw); },
          {kIncomplete}},
         {"ACK to a block read", reply(sim::Reply::ack()), [&] { return proto.dpcd_read(0x100, buf, 2); }, {}},
@@ -176,6 +190,50 @@ TEST_F(Commands, RefusalsAndShortRepliesFailWithOneLine)
         EXPECT_FALSE(c.call()) << c.name;
         EXPECT_EQ(log(), c.lines) << c.name;
     }
+    EXPECT_FALSE(passed);
+}
+
+// Line noise right before an on-time reply, or on an idle line, never makes
+// the command wait for its time-out.
+TEST_F(Commands, StrayBytesNeverCostTheNextReply)
+{
+    std::mt19937 rng(7);
+    Bytes random40(40);
+    for (uint8_t &b : random40)
+        b = static_cast<uint8_t>(rng());
+    Bytes spoiled = consoletest::framed({0x71, 0x1C, '9', '9', '9'});
+    spoiled.back() ^= 1;
+    const Bytes stalled = {0x20, 0x71, 0x1C}; // a reply that never goes on
+    struct Case {
+        const char *name;
+        Bytes before;
+    };
+    const Case cases[] = {
+        {"00", {0x00}},
+        {"01", {0x01}},
+        {"FF", {0xFF}},
+        {"71", {0x71}},
+        {"a frame with a spoiled checksum", spoiled},
+        {"a stalled frame", stalled},
+        {"40 random bytes", random40},
+    };
+    inst.setFirmwareVersion("412");
+    char fw[3] = {};
+    for (const Case &c : cases) {
+        // Right before the reply, in the same write.
+        inst.addFault(sim::Cmd::QUERY_FW_VER1, sim::Fault::garbage(c.before));
+        auto t0 = Clock::now();
+        EXPECT_TRUE(proto.get_fw_version(fw)) << c.name;
+        EXPECT_LT(Clock::now() - t0, 1s) << c.name;
+        EXPECT_EQ(std::string(fw, 3), "412") << c.name;
+        // On an idle line, just before the next command.
+        inst.sendRaw(c.before);
+        ASSERT_TRUE(inst.waitUntilSent(2s));
+        t0 = Clock::now();
+        EXPECT_TRUE(proto.get_fw_version(fw)) << c.name << " on an idle line";
+        EXPECT_LT(Clock::now() - t0, 1s) << c.name << " on an idle line";
+    }
+    EXPECT_TRUE(log().empty());
 }
 
 TEST_F(Commands, OnlyTheCommandsOwnReplyAnswersIt)

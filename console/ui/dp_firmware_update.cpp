@@ -133,6 +133,11 @@ void TDPFirmwareUpdate::BuildLayout()
     outer->addLayout(grid);
     lbTextOut = new QListWidget(this);
     lbTextOut->setObjectName(QStringLiteral("lbTextOut"));
+    // The updater's lines are longer than the dialog is wide: they wrap.
+    lbTextOut->setWordWrap(true);
+    lbTextOut->setTextElideMode(Qt::ElideNone);
+    lbTextOut->setResizeMode(QListView::Adjust);
+    lbTextOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(lbTextOut, 1);
     pbUpdate = new QProgressBar(this);
     pbUpdate->setObjectName(QStringLiteral("pbUpdate"));

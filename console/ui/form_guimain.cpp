@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -158,10 +159,9 @@ void TfrmMain::FormCreate()
     pgMain->setCurrentIndex(0);
 
     PortList = Enumerate();
-    // Texts waiting in the transport come to the window as events, one text
-    // per event; posting never blocks the receiver.
-    Protocol = std::make_unique<dpprotocol_t>(
-        [this] { QCoreApplication::postEvent(this, new QEvent(kTextWaiting)); }, &prompter_);
+    // Texts waiting in the transport come to the window as an event, one at
+    // a time in the queue; posting never blocks the receiver.
+    Protocol = std::make_unique<dpprotocol_t>([this] { PostTextEvent(); }, &prompter_);
     Protocol->on_log = [this](const std::string &text) { LogText(text); };
     FillPortBox();
 
@@ -269,21 +269,56 @@ void TfrmMain::WriteSettings()
     ini->Flush();
 }
 
+void TfrmMain::PostTextEvent()
+{
+    if (!textEventPosted_.exchange(true))
+        QCoreApplication::postEvent(this, new QEvent(kTextWaiting));
+}
+
+// A flood of texts must not hold back the operator's input: each turn of
+// the event loop shows what waits for at most a few milliseconds and
+// scrolls once; the rest follows in the next turn, in order.
+void TfrmMain::ShowWaitingTexts()
+{
+    constexpr int kBudgetMs = 15;
+    QElapsedTimer spent;
+    spent.start();
+    bool more = false;
+    holdScroll_ = true;
+    while (Protocol && Protocol->process_message()) {
+        if (spent.elapsed() >= kBudgetMs) {
+            more = true;
+            break;
+        }
+    }
+    holdScroll_ = false;
+    if (lbTextOut->count() > 0)
+        ScrollToLast();
+    if (more)
+        PostTextEvent();
+}
+
 bool TfrmMain::event(QEvent *e)
 {
     if (e->type() == kTextWaiting) {
-        if (Protocol)
-            Protocol->process_message();
+        textEventPosted_ = false; // a text that comes from here on posts again
+        ShowWaitingTexts();
         return true;
     }
     return QMainWindow::event(e);
 }
 
+void TfrmMain::ScrollToLast()
+{
+    lbTextOut->scrollToItem(lbTextOut->item(lbTextOut->count() - 1), QAbstractItemView::PositionAtTop);
+    lbTextOut->viewport()->update();
+}
+
 void TfrmMain::AddMessage(const QString &text)
 {
-    auto *item = new QListWidgetItem(text, lbTextOut);
-    lbTextOut->scrollToItem(item, QAbstractItemView::PositionAtTop);
-    lbTextOut->viewport()->update();
+    new QListWidgetItem(text, lbTextOut);
+    if (!holdScroll_)
+        ScrollToLast();
 }
 
 void TfrmMain::LogText(const std::string &text) { AddMessage(kv::fromCp1252(text)); }

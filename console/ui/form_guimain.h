@@ -5,6 +5,7 @@
 // pages. Each page keeps its own controls and state.
 #include <QMainWindow>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,9 +134,18 @@ private:
     void ShowFirmware(const char version[3]);
     QString FirmwareText(const char version[3]) const;
     void Error(const QString &text);
+    // The port hung up or could not be written: the window shows the
+    // instrument as lost; picking the port again reconnects.
+    void LinkLost();
+    void PostTextEvent(); // any thread
+    void ShowWaitingTexts();
+    void ScrollToLast();
 
     kv::Prompter &prompter_;
     QStringList args_;
     PortSource ports_;
     bool destroyed_ = false;
+    unsigned linkGeneration_ = 0; // a lost notice of an earlier connection is dropped
+    std::atomic<bool> textEventPosted_ {false};
+    bool holdScroll_ = false; // texts are being shown in a batch
 };

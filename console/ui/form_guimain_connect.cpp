@@ -7,6 +7,7 @@
 #include "console/ui/dp_firmware_update.h"
 #include "console/ui/hdcp_page.h"
 #include "platform/cp1252.h"
+#include "platform/gui_call.h"
 #include "platform/port_guard.h"
 #include "platform/prompter.h"
 #include "platform/ui/drop_down_combo.h"
@@ -43,6 +44,7 @@ bool TfrmMain::CheckConnected()
 
 void TfrmMain::cbComPortChange()
 {
+    const unsigned link = ++linkGeneration_;
     HdcpPage->DeletePoller();
     if (Port) {
         Protocol->disconnect();
@@ -75,6 +77,13 @@ void TfrmMain::cbComPortChange()
         Port.reset();
         return;
     }
+    // Nothing runs on the command layer here: no poller, no transport.
+    Protocol->on_lost = [this, link] {
+        kv::postToGui(this, [this, link] {
+            if (link == linkGeneration_)
+                LinkLost();
+        });
+    };
     if (!Protocol->connect(Port.get())) {
         Error(QStringLiteral("Failed to initialize DP communication."));
         Port.reset();
@@ -100,6 +109,16 @@ void TfrmMain::cbComPortChange()
     ShowFirmware(version);
     btnRefreshVersion->show();
     Connected = true;
+}
+
+void TfrmMain::LinkLost()
+{
+    HdcpPage->DeletePoller();
+    HdcpPage->UncheckQuietly();
+    Connected = false;
+    btnRefreshVersion->hide();
+    SetFWVersion(QStringLiteral("NOT CONNECTED."), true);
+    sbStatusPanels[0]->clear();
 }
 
 void TfrmMain::ShowFirmware(const char version[3])
@@ -147,6 +166,7 @@ void TfrmMain::btnUpdateFirmwareClick()
     if (!Port->open()) {
         // Connected stays as it was: later commands say "Communication
         // port not set.".
+        ++linkGeneration_; // the box below says it
         Error(QStringLiteral("Failed to restore communications."));
         Protocol->disconnect();
         Port.reset();

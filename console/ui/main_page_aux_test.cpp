@@ -95,6 +95,7 @@ void TMainPage::SetLastAUXLine(TProgressForm &progress, const QString &line)
     if (lbAUXTest->count() > 0)
         lbAUXTest->item(lbAUXTest->count() - 1)->setText(line);
     lbAUXTest->repaint();
+    Form.pnlMsgWnd->repaint();
 }
 
 void TMainPage::btnAUXTestClick()
@@ -123,10 +124,12 @@ void TMainPage::btnAUXTestClick()
     int level = start;
     for (;;) {
         QString line = QStringLiteral("Testing %1 mVpp... ").arg(level);
+        // Laid out and scrolled before anything paints, so the line shows
+        // while its step waits.
+        lbAUXTest->scrollToItem(new QListWidgetItem(line, lbAUXTest));
         progress.Step(line);
-        auto *item = new QListWidgetItem(line, lbAUXTest);
         lbAUXTest->repaint();
-        lbAUXTest->scrollToItem(item);
+        Form.pnlMsgWnd->repaint();
         bool passed = false;
         if (!Form.Protocol->aux_test(static_cast<uint16_t>(level), &passed)) {
             // The command layer has logged why; the partial list stays.

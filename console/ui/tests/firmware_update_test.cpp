@@ -194,6 +194,25 @@ TEST_F(FirmwareUpdateTest, ExitCodesAddTheirLines)
     EXPECT_TRUE(Errors().empty());
 }
 
+// The updater's longest line wraps inside the list instead of being cut.
+TEST_F(FirmwareUpdateTest, LongLinesWrapInsideTheList)
+{
+    Connect();
+    prompter.queueFileName(Script("msg 0 2\nexit 3\n"));
+    QRect item, view;
+    int line = 0;
+    onDialog = [&](TDPFirmwareUpdate &d) {
+        d.btnUpdateFirmware->click();
+        ASSERT_EQ(d.lbTextOut->count(), 1);
+        item = d.lbTextOut->visualItemRect(d.lbTextOut->item(0));
+        view = d.lbTextOut->viewport()->rect();
+        line = d.lbTextOut->fontMetrics().height();
+    };
+    form->btnUpdateFirmwareClick();
+    EXPECT_TRUE(view.contains(item)) << item.width() << " in " << view.width();
+    EXPECT_GE(item.height(), 2 * line);
+}
+
 TEST_F(FirmwareUpdateTest, UnknownOrMalformedMessagesChangeNothing)
 {
     Connect();

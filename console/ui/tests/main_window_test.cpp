@@ -2,6 +2,8 @@
 
 #include "console/dp_protocol.h"
 #include "console/serial_port.h"
+#include "console/dp_scheduler.h"
+#include "console/ui/hdcp_page.h"
 #include "console/ui/main_page.h"
 #include "platform/serial_device.h"
 #include "platform/ui/drop_down_combo.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 using kvtest::pumpUntil;
@@ -225,6 +229,78 @@ TEST_F(SolvardTest, DebugSwitchShowsInstrumentTextsExactly)
             EXPECT_EQ(form->lbTextOut->item(0)->text(), "Lane 2 ready");
         form.reset();
     }
+}
+
+// A flood of instrument texts: a click queued meanwhile still reaches the
+// wire at once, and every text is shown, in order.
+TEST_F(SolvardTest, AFloodOfTextsNeverHoldsBackAClick)
+{
+    sim::Instrument inst;
+    Offer({{"Simulated instrument", &inst}});
+    Create({"solvard", "-debug"});
+    ASSERT_TRUE(form->Connected);
+    form->show();
+    const int texts = 1500;
+    for (int i = 0; i < texts; ++i)
+        inst.sendText("Flood %u", static_cast<uint16_t>(i), 5 * i);
+    ASSERT_TRUE(pumpUntil([&] { return form->lbTextOut->count() >= 300; }, 10000));
+    const unsigned before = inst.commandCount(sim::Cmd::QUERY_FW_VER1);
+    const auto t0 = std::chrono::steady_clock::now();
+    QMetaObject::invokeMethod(form->btnRefreshVersion, &QPushButton::click, Qt::QueuedConnection);
+    ASSERT_TRUE(pumpUntil([&] { return inst.commandCount(sim::Cmd::QUERY_FW_VER1) > before; }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s); // behind the whole flood it took seconds
+    ASSERT_TRUE(pumpUntil([&] { return form->lbTextOut->count() >= texts; }, 20000));
+    int next = 0;
+    for (int i = 0; i < form->lbTextOut->count(); ++i)
+        if (form->lbTextOut->item(i)->text() == QStringLiteral("Flood %1").arg(next))
+            ++next;
+    EXPECT_EQ(next, texts);
+    EXPECT_EQ(form->lbTextOut->count(), texts);
+}
+
+// An instrument that hangs up is shown as lost: the red "NOT CONNECTED."
+// label, the HDCP poller gone with its box unchecked, commands refused as
+// unconnected; picking the port again connects to what is there now.
+TEST_F(SolvardTest, ALostInstrumentShowsNotConnectedUntilThePortIsPickedAgain)
+{
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("instrument"));
+    auto lead = [&](const sim::Instrument &to) {
+        QFile::remove(port);
+        return QFile::link(QString::fromStdString(to.devicePath()), port);
+    };
+    auto first = std::make_unique<sim::Instrument>();
+    first->setFirmwareVersion("412");
+    ASSERT_TRUE(lead(*first));
+    ports_.set(QStringLiteral("Bench instrument=%1").arg(port).toUtf8());
+    Create();
+    ASSERT_TRUE(form->Connected);
+    form->pgMain->setCurrentWidget(form->HdcpPage);
+    form->cbEnableHDCP->setChecked(true);
+    ASSERT_TRUE(form->Scheduler && form->Scheduler->get_enabled());
+
+    first->hangUp();
+    ASSERT_TRUE(pumpUntil([&] { return !form->Connected; }));
+    EXPECT_EQ(form->lblFWVersion->text(), "NOT CONNECTED.");
+    EXPECT_TRUE(form->FWVersionIsRed());
+    EXPECT_EQ(form->StatusText(0), "");
+    EXPECT_TRUE(form->btnRefreshVersion->isHidden());
+    EXPECT_EQ(form->Scheduler, nullptr);
+    EXPECT_FALSE(form->cbEnableHDCP->isChecked());
+    EXPECT_TRUE(Errors().empty());
+    form->MainPage->btnUpdateLinkStatus->click();
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].text, kNoConnection);
+
+    sim::Instrument second;
+    second.setFirmwareVersion("413");
+    ASSERT_TRUE(lead(second));
+    Pick(0);
+    EXPECT_TRUE(form->Connected);
+    EXPECT_EQ(form->lblFWVersion->text(), "Firmware version: 4.1.3");
+    EXPECT_FALSE(form->FWVersionIsRed());
+    EXPECT_NE(form->Scheduler, nullptr);
+    EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(SolvardTest, MessageLogCopyAndClear)
