@@ -83,10 +83,9 @@ protected:
     }
     static bool PagesShown() { return w->form->TC_Pages->isVisible() && !w->form->PNL_NotConnected->isVisible(); }
 
-    // Each case starts from an idle, connected window with empty results.
+    // Each test starts from an idle, connected window with empty results.
     void Reset()
     {
-        Release();
         ASSERT_TRUE(PagesShown()) << w->form->Headline().toStdString();
         w->instrument.clearFaults();
         w->instrument.clearTestScripts();
@@ -185,36 +184,12 @@ protected:
         w->instrument.clearHandler(held);
         gate.reset();
     }
-    void TearDown() override { Release(); }
-
-    // Runs the cases one after the other in the one window.
-    void RunCases(std::initializer_list<std::pair<const char *, void (TestRunTest::*)()>> cases)
+    void SetUp() override { Reset(); }
+    void TearDown() override
     {
-        for (const auto &[name, run] : cases) {
-            SCOPED_TRACE(name);
-            Reset();
-            if (HasFatalFailure())
-                return;
-            (this->*run)();
-            Release();
-            if (HasFatalFailure())
-                return;
-        }
+        Release();
+        w->onDialog = nullptr;
     }
-
-public:
-    // The cases; the tests below run them in groups.
-    void TwoTestsOverTwoPassesReachGridStatusAndInstrument();
-    void TickedCapabilityBoxesReachTheStartsAndTheRunLog();
-    void TheOperatorAnswersEachQuestionInTheRealDialog();
-    void AResultQuerySilentOnceIsAskedAgainOverAResetPort();
-    void AResultQuerySilentTwiceEndsTheRun();
-    void ALostLogPieceWarnsAndIsReadAgain();
-    void AbortDuringAQuestionAnswersNoWithoutTheDialog();
-    void AbortDuringALogReadLeavesTheLogUncleared();
-    void ColourFormatsRefusedStopTheCycle();
-    void ClosingDuringARunAsksAndAbortsOnYes();
-    void AFailedPortResetEndsTheRunAndReconnects();
 
 protected:
     struct Gate {
@@ -240,7 +215,7 @@ protected:
 
 SharedWindow *TestRunTest::w = nullptr;
 
-void TestRunTest::TwoTestsOverTwoPassesReachGridStatusAndInstrument()
+TEST_F(TestRunTest, TwoTestsOverTwoPassesReachGridStatusAndInstrument)
 {
     instrument().setTestScript(3, {sim::ResultStep::failed(2, 1, "Bad <pixel>").withLogLine("decoded line")});
     Select({3, 1});
@@ -285,7 +260,7 @@ void TestRunTest::TwoTestsOverTwoPassesReachGridStatusAndInstrument()
     EXPECT_FALSE(form().ReportSaved);
 }
 
-void TestRunTest::TickedCapabilityBoxesReachTheStartsAndTheRunLog()
+TEST_F(TestRunTest, TickedCapabilityBoxesReachTheStartsAndTheRunLog)
 {
     TDutCapsPanel &caps = *form().DutCapsPanel;
     caps.CH_FixedTiming->setChecked(true);
@@ -310,7 +285,7 @@ void TestRunTest::TickedCapabilityBoxesReachTheStartsAndTheRunLog()
     EXPECT_TRUE(caps.BTN_MostPackedTimings->isEnabled());
 }
 
-void TestRunTest::TheOperatorAnswersEachQuestionInTheRealDialog()
+TEST_F(TestRunTest, TheOperatorAnswersEachQuestionInTheRealDialog)
 {
     instrument().setTestScript(1, {sim::ResultStep::question(4, "Picture ok?", 1), sim::ResultStep::passed()});
     instrument().setTestScript(2, {sim::ResultStep::question(7, "Line 1\r\nLine 2", 0), sim::ResultStep::failed(1, 1, "no")});
@@ -343,7 +318,7 @@ void TestRunTest::TheOperatorAnswersEachQuestionInTheRealDialog()
     EXPECT_EQ(Cell(4, TTestListPage::ColFail), "1");
 }
 
-void TestRunTest::AResultQuerySilentOnceIsAskedAgainOverAResetPort()
+TEST_F(TestRunTest, AResultQuerySilentOnceIsAskedAgainOverAResetPort)
 {
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence());
     Select({1});
@@ -357,7 +332,7 @@ void TestRunTest::AResultQuerySilentOnceIsAskedAgainOverAResetPort()
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing Sequence Complete."});
 }
 
-void TestRunTest::AResultQuerySilentTwiceEndsTheRun()
+TEST_F(TestRunTest, AResultQuerySilentTwiceEndsTheRun)
 {
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence(), 1, 2);
     Select({1, 2});
@@ -370,7 +345,7 @@ void TestRunTest::AResultQuerySilentTwiceEndsTheRun()
     EXPECT_EQ(Record(2).Runs, 0);
 }
 
-void TestRunTest::ALostLogPieceWarnsAndIsReadAgain()
+TEST_F(TestRunTest, ALostLogPieceWarnsAndIsReadAgain)
 {
     instrument().setTestScript(1, {sim::ResultStep::passed().withLogLine("first").withLogLine("second")});
     // Refused without reading: the repeat gets the same bytes.
@@ -385,7 +360,7 @@ void TestRunTest::ALostLogPieceWarnsAndIsReadAgain()
     EXPECT_EQ(Cell(1, TTestListPage::ColPass), "1");
 }
 
-void TestRunTest::AbortDuringAQuestionAnswersNoWithoutTheDialog()
+TEST_F(TestRunTest, AbortDuringAQuestionAnswersNoWithoutTheDialog)
 {
     instrument().setTestScript(1, {sim::ResultStep::question(4, "Q", 0), sim::ResultStep::passed()});
     // However long the held reply takes, it is no time-out.
@@ -403,7 +378,7 @@ void TestRunTest::AbortDuringAQuestionAnswersNoWithoutTheDialog()
     EXPECT_EQ(Cell(1, TTestListPage::ColRun), "0");
 }
 
-void TestRunTest::AbortDuringALogReadLeavesTheLogUncleared()
+TEST_F(TestRunTest, AbortDuringALogReadLeavesTheLogUncleared)
 {
     sim::Bytes log(450, 'x');
     log.back() = 0;
@@ -421,7 +396,7 @@ void TestRunTest::AbortDuringALogReadLeavesTheLogUncleared()
     instrument().setLog({});
 }
 
-void TestRunTest::ColourFormatsRefusedStopTheCycle()
+TEST_F(TestRunTest, ColourFormatsRefusedStopTheCycle)
 {
     instrument().addFault(sim::Cmd::CMD_COLORIMETRY1, sim::Fault::nack());
     Select({1});
@@ -432,7 +407,7 @@ void TestRunTest::ColourFormatsRefusedStopTheCycle()
     EXPECT_TRUE(page().BTN_RunTests->isEnabled());
 }
 
-void TestRunTest::ClosingDuringARunAsksAndAbortsOnYes()
+TEST_F(TestRunTest, ClosingDuringARunAsksAndAbortsOnYes)
 {
     form().OptionsForm->SetTimeoutSecs(60);
     Select({1});
@@ -470,7 +445,7 @@ void TestRunTest::ClosingDuringARunAsksAndAbortsOnYes()
     EXPECT_TRUE(form().isVisible());
 }
 
-void TestRunTest::AFailedPortResetEndsTheRunAndReconnects()
+TEST_F(TestRunTest, AFailedPortResetEndsTheRunAndReconnects)
 {
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence());
     Select({1});
@@ -516,41 +491,6 @@ TEST_F(HangUpTest, AnInstrumentThatHangsUpDuringARunEndsIt)
     EXPECT_FALSE(form->RunActive);
     EXPECT_TRUE(page.BTN_RunTests->isVisible());
     EXPECT_EQ(page.FindRecord(1)->Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
-}
-
-TEST_F(TestRunTest, NormalRunsReachGridStatusAndInstrument)
-{
-    RunCases({
-              {"TwoTestsOverTwoPassesReachGridStatusAndInstrument", &TestRunTest::TwoTestsOverTwoPassesReachGridStatusAndInstrument},
-              {"TickedCapabilityBoxesReachTheStartsAndTheRunLog", &TestRunTest::TickedCapabilityBoxesReachTheStartsAndTheRunLog},
-              {"TheOperatorAnswersEachQuestionInTheRealDialog", &TestRunTest::TheOperatorAnswersEachQuestionInTheRealDialog},
-    });
-}
-
-TEST_F(TestRunTest, InstrumentFaultsEndInADefinedOutcome)
-{
-    RunCases({
-              {"AResultQuerySilentOnceIsAskedAgainOverAResetPort", &TestRunTest::AResultQuerySilentOnceIsAskedAgainOverAResetPort},
-              {"AResultQuerySilentTwiceEndsTheRun", &TestRunTest::AResultQuerySilentTwiceEndsTheRun},
-              {"ALostLogPieceWarnsAndIsReadAgain", &TestRunTest::ALostLogPieceWarnsAndIsReadAgain},
-              {"ColourFormatsRefusedStopTheCycle", &TestRunTest::ColourFormatsRefusedStopTheCycle},
-    });
-}
-
-TEST_F(TestRunTest, AbortAndCloseEndTheRunAtItsCheckPoints)
-{
-    RunCases({
-              {"AbortDuringAQuestionAnswersNoWithoutTheDialog", &TestRunTest::AbortDuringAQuestionAnswersNoWithoutTheDialog},
-              {"AbortDuringALogReadLeavesTheLogUncleared", &TestRunTest::AbortDuringALogReadLeavesTheLogUncleared},
-              {"ClosingDuringARunAsksAndAbortsOnYes", &TestRunTest::ClosingDuringARunAsksAndAbortsOnYes},
-    });
-}
-
-TEST_F(TestRunTest, AFailedPortResetReconnects)
-{
-    RunCases({
-              {"AFailedPortResetEndsTheRunAndReconnects", &TestRunTest::AFailedPortResetEndsTheRunAndReconnects},
-    });
 }
 
 } // namespace
