@@ -9,8 +9,10 @@
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/operator_input.h"
 #include "cts/ui/test_list_page.h"
+#include "cts/ui/timing_selection.h"
 #include "link/userio.h"
 #include "sim/instrument.h"
+#include "sim/program_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -89,6 +93,7 @@ protected:
         ASSERT_TRUE(PagesShown()) << w->form->Headline().toStdString();
         w->instrument.clearFaults();
         w->instrument.clearTestScripts();
+        w->instrument.setLog({});
         w->prompter.clear();
         w->dialogsShown.clear();
         w->onDialog = nullptr;
@@ -152,6 +157,12 @@ protected:
         for (const auto &r : w->prompter.recordsOf(kind))
             out << r.text;
         return out;
+    }
+    // The menu items a run locks, and unlocks at its end.
+    static std::vector<QAction *> RunLockedItems()
+    {
+        return {form().DisconnectCOM1, form().LoadSettings1, form().MENU_Options, form().MENU_FirmwareUpdate,
+                form().MENU_DPCDAccess, form().MENU_SaveReport, form().MENU_Exit};
     }
     QString Cell(int row, int column) const { return page().LV_TestList->topLevelItem(row - 1)->text(column); }
     const UCTSTest &Record(int id) const
@@ -255,8 +266,8 @@ TEST_F(TestRunTest, TwoTestsOverTwoPassesReachGridStatusAndInstrument)
     EXPECT_TRUE(page().BTN_RunTests->isEnabled());
     EXPECT_TRUE(page().BTN_RunTests->hasFocus() || !QApplication::activeWindow());
     EXPECT_FALSE(page().BTN_Abort->isVisible());
-    EXPECT_TRUE(form().MENU_Options->isEnabled());
-    EXPECT_TRUE(form().DisconnectCOM1->isEnabled());
+    for (QAction *item : RunLockedItems())
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
     EXPECT_FALSE(form().ReportSaved);
 }
 
@@ -283,6 +294,27 @@ TEST_F(TestRunTest, TickedCapabilityBoxesReachTheStartsAndTheRunLog)
     caps.CB_MultipleEDIDSegments->setChecked(false);
     form().CH_FixedTimingClick();
     EXPECT_TRUE(caps.BTN_MostPackedTimings->isEnabled());
+}
+
+TEST_F(TestRunTest, ATimingDialogShownAndAcceptedKeepsTheChoicesSent)
+{
+    w->onDialog = [](QDialog &d) {
+        auto *timing = qobject_cast<TTimingSelection *>(&d);
+        ASSERT_NE(timing, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        // Looking through the lists chooses nothing.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        timing->BTN_Accept->click();
+    };
+    form().DutCapsPanel->BTN_MostPackedTimings->click();
+    EXPECT_EQ(w->dialogsShown, QStringList {"TimingSelection"});
+    Select({1});
+    RunToEnd();
+    auto starts = Starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(sim::Bytes(starts[0].caps.begin() + 12, starts[0].caps.begin() + 15), (sim::Bytes {2, 4, 12}));
 }
 
 TEST_F(TestRunTest, TheOperatorAnswersEachQuestionInTheRealDialog)
@@ -378,22 +410,37 @@ TEST_F(TestRunTest, AbortDuringAQuestionAnswersNoWithoutTheDialog)
     EXPECT_EQ(Cell(1, TTestListPage::ColRun), "0");
 }
 
-TEST_F(TestRunTest, AbortDuringALogReadLeavesTheLogUncleared)
+TEST_F(TestRunTest, AbortDuringALogReadLeavesTheLogUntilTheNextStart)
 {
     sim::Bytes log(450, 'x');
     log.back() = 0;
     instrument().setTestScript(1, {sim::ResultStep::passed().withLog(log)});
     Select({1});
     unsigned pieces = instrument().commandCount(sim::Cmd::QUERY_LOG_DATA);
-    unsigned clears = instrument().clearLogCount();
     Hold(sim::Cmd::QUERY_LOG_DATA);
+    // Counted from here: an earlier test's abort may have cleared before the start.
+    unsigned clears = instrument().clearLogCount();
     page().BTN_Abort->click();
     Release();
     ASSERT_TRUE(WaitFor([this] { return RunOver(); }));
     EXPECT_EQ(instrument().commandCount(sim::Cmd::QUERY_LOG_DATA), pieces + 1);
     EXPECT_EQ(instrument().clearLogCount(), clears);
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing sequence Aborted"});
-    instrument().setLog({});
+    EXPECT_GT(instrument().log().size(), instrument().logReadPosition());
+
+    // The next start clears the rest first: the next run shows its own lines only.
+    instrument().setTestScript(1, {sim::ResultStep::passed().withLogLine("own line")});
+    w->prompter.clear();
+    form().BTN_ClearStatusClick();
+    Select({1});
+    RunToEnd();
+    EXPECT_EQ(instrument().clearLogCount(), clears + 2);
+    EXPECT_EQ(Status(), (QStringList {"", "Running test 1 ...", "> Log left by an interrupted test cleared.",
+                                      "own line", "Test 1 PASSED.", ""}));
+    const auto &runLog = Record(1).Log;
+    EXPECT_EQ(std::count(runLog.begin(), runLog.end(), "own line"), 1);
+    EXPECT_TRUE(std::none_of(runLog.begin(), runLog.end(),
+                             [](const std::string &line) { return line.find("xxx") != std::string::npos; }));
 }
 
 TEST_F(TestRunTest, ColourFormatsRefusedStopTheCycle)
@@ -417,12 +464,11 @@ TEST_F(TestRunTest, ClosingDuringARunAsksAndAbortsOnYes)
     EXPECT_FALSE(form().DPCD_Access->isVisible());
     EXPECT_FALSE(form().MENU_DPCDAccess->isEnabled());
 
-    // Locked meanwhile: the tabs and the two items a run must keep.
+    // Locked meanwhile: the tabs, the menu items and the controls.
     form().TC_PagesTabs->setCurrentIndex(3);
     EXPECT_EQ(form().TC_PagesTabs->currentIndex(), 0);
-    EXPECT_FALSE(form().DisconnectCOM1->isEnabled());
-    EXPECT_FALSE(form().LoadSettings1->isEnabled());
-    EXPECT_FALSE(form().MENU_Options->isEnabled());
+    for (QAction *item : RunLockedItems())
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
     EXPECT_FALSE(page().BTN_ClearTestResults->isEnabled());
 
     w->prompter.queueAnswer(kv::PB_No);
@@ -430,19 +476,24 @@ TEST_F(TestRunTest, ClosingDuringARunAsksAndAbortsOnYes)
     EXPECT_TRUE(form().RunActive);
     EXPECT_FALSE(form().Sequencer->AbortRequested);
 
+    // Yes aborts; the report question waits until the run has ended and
+    // its box is answered: one box after the other, never two at once.
     w->prompter.queueAnswer(kv::PB_Yes);
     w->prompter.queueAnswer(kv::PB_Cancel);
     EXPECT_FALSE(form().close());
-    auto questions = w->prompter.recordsOf(kv::PromptKind::Question);
-    ASSERT_EQ(questions.size(), 3u);
-    EXPECT_EQ(questions[0].text, "A test process is still running.\r\n\r\nAbort the test process and close?");
-    EXPECT_EQ(questions[2].text,
-              "Report not saved.\r\n\r\nWould you like to save the report of the test run before closing program?");
     EXPECT_TRUE(form().Sequencer->AbortRequested);
+    EXPECT_EQ(w->prompter.records().size(), 2u);
     Release();
-    ASSERT_TRUE(WaitFor([this] { return RunOver(); }));
-    EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing sequence Aborted"});
+    ASSERT_TRUE(WaitFor([this] { return RunOver() && w->prompter.records().size() == 4; }));
+    const QString abortQuestion = "A test process is still running.\r\n\r\nAbort the test process and close?";
+    EXPECT_EQ(PromptTexts(w->prompter),
+              (std::vector<QString> {abortQuestion, abortQuestion, "Testing sequence Aborted",
+                                     "Report not saved.\r\n\r\nWould you like to save the report of the test run "
+                                     "before closing program?"}));
+    // Cancel: the window stays.
+    Pump(50);
     EXPECT_TRUE(form().isVisible());
+    EXPECT_FALSE(form().CloseAfterRun);
 }
 
 TEST_F(TestRunTest, AFailedPortResetEndsTheRunAndReconnects)
@@ -468,29 +519,62 @@ TEST_F(TestRunTest, AFailedPortResetEndsTheRunAndReconnects)
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing Sequence Complete."});
 }
 
-// A hang-up ends the instrument for good: its own window and instrument.
+// A hang-up ends the instrument for good: its own window and instruments,
+// reached through a stable link as the start script announces one.
 class HangUpTest : public MainFormTest {};
 
-TEST_F(HangUpTest, AnInstrumentThatHangsUpDuringARunEndsIt)
+TEST_F(HangUpTest, AnInstrumentLostDuringARunShowsAsLostAndReconnectsOnceBack)
 {
-    sim::Instrument instrument;
-    instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
-    UseInstrument(QString::fromStdString(instrument.devicePath()));
+    auto first = std::make_unique<sim::Instrument>();
+    first->setLegacyProbe(sim::LegacyProbe::Refuse);
+    QTemporaryDir folder;
+    sim::DeviceLink stable;
+    std::string error;
+    ASSERT_TRUE(stable.create(folder.path().toStdString(), "instrument", first->devicePath(), &error)) << error;
+    UseInstrument(QString::fromStdString(stable.path()));
     Store("Varnel_Timeout", "1");
     Start();
     ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
+    int linkGone = 0;
+    form->LinkGoneReactions.push_back([&linkGone] { ++linkGone; });
+
     TTestListPage &page = *form->TestListPage;
     page.LV_TestList->topLevelItem(0)->setSelected(true);
-    instrument.setHandler(sim::Cmd::QUERY_TEST_RESULT, [&instrument](const sim::Request &) {
-        instrument.hangUp();
+    // Gone for good, as a pulled cable: the device and its link go away.
+    first->setHandler(sim::Cmd::QUERY_TEST_RESULT, [i = first.get(), &stable](const sim::Request &) {
+        i->hangUp();
+        stable.remove();
         return sim::Reply::useDefault();
     });
     page.BTN_RunTests->click();
     ASSERT_TRUE(WaitFor([&] { return !prompter.recordsOf(kv::PromptKind::Plain).empty(); }));
     EXPECT_EQ(prompter.recordsOf(kv::PromptKind::Plain)[0].text, "Query test result command failed: 6");
     EXPECT_FALSE(form->RunActive);
-    EXPECT_TRUE(page.BTN_RunTests->isVisible());
     EXPECT_EQ(page.FindRecord(1)->Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
+
+    // The port did not open again: the window shows the connection step's
+    // failure, and whatever waited on the old link was released.
+    ASSERT_TRUE(WaitFor([this] { return form->BTN_TryConnection->isEnabled(); }));
+    EXPECT_TRUE(form->PNL_NotConnected->isVisible());
+    EXPECT_FALSE(form->TC_Pages->isVisible());
+    EXPECT_EQ(form->Headline(), "Firmware check failed: No Response received");
+    EXPECT_GE(linkGone, 1);
+    const QStringList status = [this] {
+        QStringList lines;
+        for (int i = 0; i < form->LB_StatusLines->count(); ++i)
+            lines << form->LB_StatusLines->item(i)->text();
+        return lines;
+    }();
+    EXPECT_TRUE(status.contains("> Port Reset"));
+    EXPECT_FALSE(status.contains("> Port reset complete"));
+
+    // The instrument is back behind the same link: Try Connection reaches it.
+    sim::Instrument second;
+    second.setLegacyProbe(sim::LegacyProbe::Refuse);
+    ASSERT_TRUE(stable.create(folder.path().toStdString(), "instrument", second.devicePath(), &error)) << error;
+    form->BTN_TryConnection->click();
+    ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible() && !form->PNL_NotConnected->isVisible(); }));
+    EXPECT_GT(second.commandCount(sim::Cmd::QUERY_FW_VER1), 0u);
 }
 
 } // namespace
