@@ -301,6 +301,10 @@ TEST_F(TestRunTest, ATimingDialogShownAndAcceptedKeepsTheChoicesSent)
     w->onDialog = [](QDialog &d) {
         auto *timing = qobject_cast<TTimingSelection *>(&d);
         ASSERT_NE(timing, nullptr);
+        // As exec() would: the dialog becomes the active window and its
+        // first list takes the focus.
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         // Looking through the lists chooses nothing.
