@@ -1,5 +1,7 @@
 #include "cts/ini_file.h"
 
+#include "platform/bounded_file.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
@@ -80,16 +82,13 @@ IniFile::IniFile(const std::string &bytes)
     }
 }
 
-IniFile IniFile::Load(const QString &path)
+bool IniFile::Load(const QString &path, IniFile *out, std::string *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Read one byte past the limit to tell a large file from a full one.
-    QByteArray bytes = file.read(static_cast<qint64>(kMaxFileSize) + 1);
-    if (bytes.size() > static_cast<qsizetype>(kMaxFileSize))
-        return {};
-    return IniFile(bytes.toStdString());
+    std::string bytes;
+    if (!kv::readRegularFile(QFile::encodeName(path).toStdString(), kMaxFileSize, &bytes, why))
+        return false;
+    *out = IniFile(bytes);
+    return true;
 }
 
 std::string IniFile::Bytes() const
@@ -102,17 +101,18 @@ std::string IniFile::Bytes() const
     return out;
 }
 
-bool IniFile::Save(const QString &path) const
+bool IniFile::Save(const QString &path, std::string *why) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    std::string bytes = Bytes();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    const std::string bytes = Bytes();
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+                    file.commit();
+    if (!ok) {
+        *why = file.errorString().toStdString();
         file.cancelWriting();
-        return false;
     }
-    return file.commit();
+    return ok;
 }
 
 long IniFile::FindSection(const std::string &section) const

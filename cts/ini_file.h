@@ -1,9 +1,10 @@
 #pragma once
-// An ini file as the settings files of the original program were written:
-// [sections] and key=value lines, names compared without regard to letter
-// case, values raw Windows-1252 text to the end of the line. Lines it does
-// not touch (comments, unknown keys and sections, anything unparsable)
-// are written back as they were, in their place.
+// The ini format of the test settings files: [sections] and key=value
+// lines, names compared without regard to letter case, values raw
+// Windows-1252 text to the end of the line. The files are small and often
+// edited by hand, so lines it does not touch (comments, unknown keys and
+// sections, anything unparsable) are written back as they were, in their
+// place.
 #include <QString>
 #include <cstddef>
 #include <string>
@@ -13,17 +14,20 @@ namespace cts {
 
 class IniFile {
 public:
-    // Larger files are no settings file and read as empty.
+    // Larger files are no settings file.
     static constexpr size_t kMaxFileSize = 1 << 20;
 
     IniFile() = default;
     // Parses the bytes of a file.
     explicit IniFile(const std::string &bytes);
-    // Reads a file; one that cannot be read, or is too large, reads as empty.
-    static IniFile Load(const QString &path);
+    // Reads a file. Only a regular file of at most kMaxFileSize bytes is
+    // read: a fifo or device picked by mistake could hold the caller for
+    // good. False, with the reason in *why, otherwise.
+    static bool Load(const QString &path, IniFile *out, std::string *why);
     // Writes the whole file at once through a temporary file, so a failed
-    // write leaves the old file as it was. False on any failure.
-    bool Save(const QString &path) const;
+    // write leaves the old file as it was. False, with the reason in *why,
+    // on any failure.
+    bool Save(const QString &path, std::string *why) const;
     std::string Bytes() const;
 
     bool SectionExists(const std::string &section) const;

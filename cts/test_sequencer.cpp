@@ -221,6 +221,18 @@ int TestSequencer::ResultTimeout() const
 
 void TestSequencer::StartCurrent(bool delayed)
 {
+    if (LogLeftBehind) {
+        // An aborted or failed test left its log on the instrument.
+        Link.ClearLog([this, delayed](int s) { LeftLogClearDone(s, delayed); });
+        return;
+    }
+    SendStart(delayed);
+}
+
+void TestSequencer::SendStart(bool delayed)
+{
+    // The instrument keeps this test's log until the test's last clear.
+    LogLeftBehind = true;
     int id = CurrentTest->BeginRun();
     auto done = [this](int s) { StartTestDone(s); };
     if (delayed)
@@ -330,9 +342,27 @@ void TestSequencer::LogDataDone(int status)
     Link.ClearLog([this](int s) { ClearLogDone(s); });
 }
 
-void TestSequencer::ClearLogDone(int status)
+void TestSequencer::LeftLogClearDone(int status, bool delayed)
 {
     if (!RunActive || AbortedHere())
+        return;
+    // Whatever the outcome, the test starts; the status list says how the
+    // clear went.
+    if (status == COMM_OK)
+        Host.AddStatusLine("> Log left by an interrupted test cleared.");
+    else
+        Host.AddStatusLine(kv::formatC("> Clearing the log left by an interrupted test failed: %d", status));
+    SendStart(delayed);
+}
+
+void TestSequencer::ClearLogDone(int status)
+{
+    if (!RunActive)
+        return;
+    // The last clear of a test: nothing of it is left on the instrument.
+    if (status == COMM_OK && ResultRecord.Code() != 5)
+        LogLeftBehind = false;
+    if (AbortedHere())
         return;
     if (status != COMM_OK) {
         Retry(status, Step::ClearLog);

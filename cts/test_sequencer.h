@@ -39,6 +39,8 @@ public:
     void LogSizeDone(int status);
     void LogDataDone(int status);
     void ClearLogDone(int status);
+    // Completion of the clear of a log an interrupted test left behind.
+    void LeftLogClearDone(int status, bool delayed);
 
     void EndOfRun();
     // Abort: only marks the run; it ends at its next check point.
@@ -54,6 +56,9 @@ public:
     bool AbortRequested = false;
     bool RetryArmed = false;
     bool LogOverflow = false;
+    // A test was started and its log not cleared: the instrument may still
+    // hold its lines, which would open the next test's log.
+    bool LogLeftBehind = false;
     UCTSTest *CurrentTest = nullptr;
     int CurrentIndex = -1;
     int IterationsLeft = 0;
@@ -82,6 +87,7 @@ private:
     void Repeat(Step step);
     void FailTest(Step step, int status);
     void StartCurrent(bool delayed);
+    void SendStart(bool delayed);
     void RequestLogPiece();
     int ResultTimeout() const;
     void ReportResult();

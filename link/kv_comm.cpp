@@ -391,9 +391,10 @@ bool KV_Comm::ResetPort()
         Report("> Port reset FAILED! (Object allocation error)");
         return false;
     }
-    if (!Report("> Port reset complete"))
+    if (!Channel->IsOpen()) {
+        // The worker treats the unopened channel as a closed port.
+        Report(Channel->OpenFailureLine());
         return false;
-    if (!Channel->IsOpen())
-        return Report(Channel->OpenFailureLine());
-    return true;
+    }
+    return Report("> Port reset complete");
 }

@@ -138,6 +138,9 @@ public:
 
     // Replaces the serial channel. Only from inside a completion or message
     // closure, where the worker is parked; anywhere else it refuses (false).
+    // False as well when the port does not open again (a pulled cable, a
+    // device that hung up): the link is then of no use and its owner
+    // replaces it.
     bool ResetPort();
 
     TCommMessageEvent OnMessage;

@@ -1,10 +1,13 @@
-// The ini reader and writer of the settings files: the rules the files of
-// the original program rely on, and what survives a write.
+// The ini reader and writer of the settings files: how names, values and
+// odd lines are read, and what survives a write.
 #include "cts/ini_file.h"
+#include "platform/bounded_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,20 +90,38 @@ TEST(IniFile, SaveAndLoadThroughTheFileSystem)
     QString path = dir.filePath(QString::fromUtf8("Ω-Prüfung.cfg"));
     cts::IniFile f;
     f.WriteString("S", "K", "\x96");
-    ASSERT_TRUE(f.Save(path));
-    EXPECT_EQ(cts::IniFile::Load(path).ReadString("S", "K", ""), "\x96");
-    EXPECT_EQ(cts::IniFile::Load(dir.filePath("missing.cfg")).Bytes(), "");
+    std::string why;
+    ASSERT_TRUE(f.Save(path, &why)) << why;
+    cts::IniFile back;
+    ASSERT_TRUE(cts::IniFile::Load(path, &back, &why)) << why;
+    EXPECT_EQ(back.ReadString("S", "K", ""), "\x96");
 
-    // Too large for a settings file: read as empty.
+    // What is no settings file is refused with the reason, and nothing read.
     QFile big(dir.filePath("big.cfg"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write("[Setup2]\nCFG_Version=1\n");
     big.write(QByteArray(static_cast<qsizetype>(cts::IniFile::kMaxFileSize), ';'));
     big.close();
-    EXPECT_EQ(cts::IniFile::Load(big.fileName()).ReadInteger("Setup2", "CFG_Version", -1), -1);
+    const struct {
+        QString path;
+        std::string why;
+    } refused[] = {
+        {dir.filePath("missing.cfg"), std::strerror(ENOENT)},
+        {dir.path(), kv::kNotRegularFile},
+        {big.fileName(), kv::fileTooLargeText(cts::IniFile::kMaxFileSize)},
+    };
+    for (const auto &r : refused) {
+        cts::IniFile read = back;
+        why.clear();
+        EXPECT_FALSE(cts::IniFile::Load(r.path, &read, &why)) << r.why;
+        EXPECT_EQ(why, r.why);
+        EXPECT_EQ(read.Bytes(), back.Bytes()) << r.why;
+    }
 
-    // A folder that cannot be written: no file, a false result.
-    EXPECT_FALSE(f.Save(dir.filePath("no/such/folder/x.cfg")));
+    // A folder that cannot be written: no file, a false result and a reason.
+    why.clear();
+    EXPECT_FALSE(f.Save(dir.filePath("no/such/folder/x.cfg"), &why));
+    EXPECT_FALSE(why.empty());
 }
 
 } // namespace

@@ -464,6 +464,68 @@ TEST(SequencerRetry, TheRetryIsArmedAgainBeforeTheLogRequests)
     EXPECT_EQ(v.host.Events.back(), "box: Query test result command failed: 6");
 }
 
+// A test that did not end normally leaves its log on the instrument; the
+// next test start is preceded by a clear whose outcome is only logged.
+TEST(SequencerLeftLog, TheNextStartAfterAnInterruptedTestClearsTheLogFirst)
+{
+    const struct {
+        const char *name;
+        std::function<void(World &)> first; // the run before
+        bool leftBehind;
+        int clearStatus = COMM_OK;
+    } cases[] = {
+        {"a test that ended normally", [](World &) {}, false},
+        {"abort during a log read",
+         [](World &w) {
+             w.link.Scripts[1] = {Passed(Filler(450))};
+             w.AbortAt("LogData", 1);
+         },
+         true},
+        {"abort at the last clear", [](World &w) { w.AbortAt("Clear", 1); }, false},
+        {"a test ended by a communications failure",
+         [](World &w) { w.link.Faults = {{"Result", 1, COMM_NO_RESPONSE}, {"Result", 2, COMM_NO_RESPONSE}}; }, true},
+        {"the link gone under a test",
+         [](World &w) {
+             w.link.OnRequest = [&w](const std::string &kind, int) {
+                 if (kind == "Result")
+                     w.seq.LinkGone();
+             };
+         },
+         true},
+        {"a refused clear is only logged",
+         [](World &w) { w.link.Faults = {{"Result", 1, COMM_NO_RESPONSE}, {"Result", 2, COMM_NO_RESPONSE}}; }, true,
+         COMM_REFUSED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        c.first(w);
+        w.Run();
+        ASSERT_FALSE(w.seq.RunActive);
+        w.link.OnRequest = nullptr;
+        w.link.Faults.clear();
+        w.link.Trace.clear();
+        w.host.Status.clear();
+        w.host.Events.clear();
+        w.link.Scripts[1] = {Passed(Text("own line"))};
+        if (c.clearStatus != COMM_OK)
+            w.link.Faults = {{"Clear", 1, c.clearStatus, false, false}};
+        w.Run();
+
+        const Lines ownTest = Chain("Start id=1 t=300", {"LogData +0 9"});
+        EXPECT_EQ(w.link.Trace, c.leftBehind ? Cat({kCycle, {"Clear"}, ownTest}) : Cat({kCycle, ownTest}));
+        EXPECT_EQ(w.host.Events, kDone);
+        Lines status = {"", "Running test 1 ..."};
+        if (c.leftBehind)
+            status.push_back(c.clearStatus == COMM_OK
+                                 ? "> Log left by an interrupted test cleared."
+                                 : kv::formatC("> Clearing the log left by an interrupted test failed: %d",
+                                               c.clearStatus));
+        status.insert(status.end(), {"own line", "Test 1 PASSED.", ""});
+        EXPECT_EQ(w.host.Status, status);
+    }
+}
+
 TEST(DutCapsBlock, EachControlSetsItsOwnBit)
 {
     struct Case {

@@ -34,11 +34,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <new>
 
 namespace {
 const QString kSection = QStringLiteral("CTS");
 const QString kShowStatus = QStringLiteral("Show Status");
 const QString kHideStatus = QStringLiteral("Hide Status");
+
+void BuildStep(const char *name)
+{
+    if (TCTSMainForm::BuildFault)
+        TCTSMainForm::BuildFault(name);
+}
 }
 
 TCTSMainForm::TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWidget *parent)
@@ -50,9 +57,20 @@ TCTSMainForm::TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWid
     resize(1233, 792);
     ExecDialog = [](QDialog &d) { return d.exec(); };
     TerminateApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
-    BuildLayout();
-    BuildMenus();
-    BuildTestRun();
+    try {
+        BuildStep("layout");
+        BuildLayout();
+        BuildStep("menus");
+        BuildMenus();
+        BuildStep("test run");
+        BuildTestRun();
+    } catch (const std::bad_alloc &) {
+        Prompter.error(QStringLiteral("Critical failure (Code 1) during program initialization"));
+        // No half-built window goes on: what exists goes as in the destructor.
+        FormDestroy();
+        delete takeCentralWidget();
+        throw InitFailure();
+    }
     FormCreate();
 }
 
@@ -116,6 +134,7 @@ void TCTSMainForm::BuildLayout()
     TestListPage = std::make_unique<TTestListPage>(*this, Prompter, PNL_TestListPage);
     DutCapsPanel = std::make_unique<TDutCapsPanel>(*this, TestListPage->GRB_DUTCaps, TestListPage->GRB_DutCaps2);
     BuildDpcdPage();
+    BuildStep("pages");
     BuildLinkTrainingPage();
     BuildEdidPage();
     pagesLayout->addWidget(pageArea, 1);
@@ -306,6 +325,13 @@ void TCTSMainForm::FormCloseQuery(bool &canClose)
             AbortHandler();
         else
             BTN_AbortClick();
+        // The run ends at its next check point with a box of its own; the
+        // report question waits for it, so two boxes never stand at once.
+        if (RunActive) {
+            CloseAfterRun = true;
+            canClose = false;
+            return;
+        }
     }
     if (!ReportSaved) {
         int answer = Prompter.question(QStringLiteral("Report not saved.\r\n\r\nWould you like to save the report "
@@ -348,7 +374,8 @@ void TCTSMainForm::FormDestroy()
     // the other pages free after it.
     DeleteLink();
     // The editor goes before the panel it is embedded in.
-    EdidPage->DeleteEditor();
+    if (EdidPage)
+        EdidPage->DeleteEditor();
 }
 
 void TCTSMainForm::MENU_ExitClick() { close(); }
@@ -366,6 +393,23 @@ void TCTSMainForm::SetRunActive(bool active)
     RunActive = active;
     DisconnectCOM1->setEnabled(!active);
     LoadSettings1->setEnabled(!active);
+    // The updater needs the idle link a run keeps busy.
+    MENU_FirmwareUpdate->setEnabled(!active && Comm);
+}
+
+void TCTSMainForm::CloseWhenRunEnded()
+{
+    if (!CloseAfterRun)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!CloseAfterRun || RunActive)
+                return;
+            CloseAfterRun = false;
+            close();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- command line ----

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,13 @@ public:
     // args: the command line, program path first.
     TCTSMainForm(kv::Prompter &prompter, const QStringList &args, QWidget *parent = nullptr);
     ~TCTSMainForm() override;
+
+    // Thrown by the constructor when an allocation fails: the error box has
+    // been shown and nothing of the window is left; the program ends.
+    struct InitFailure : std::exception {};
+    // Tests make the build fail before a step ("layout", "pages", "menus",
+    // "test run") as a failed allocation would; empty in the program.
+    static inline std::function<void(const char *step)> BuildFault;
 
     // Set by the entry routine once the dialogs exist.
     TOperatorInput *OperatorInput = nullptr;
@@ -109,6 +117,9 @@ public:
     bool ReportSaved = true;
     // Installed by a run; the close question calls it to abort the run.
     std::function<void()> AbortHandler;
+    // The operator chose to abort and close: the close goes on once the run
+    // has ended and its last box is answered.
+    bool CloseAfterRun = false;
 
     // Layout.
     TResizeHost *Host;
@@ -161,8 +172,11 @@ public:
     void HandleAppMessage();
 
     // Marks a run as started or ended and locks what must not change under
-    // it (tab changes, Disconnect COM, Load Settings).
+    // it (tab changes, Disconnect COM, Load Settings, Firmware Update).
     void SetRunActive(bool active);
+    // Called after each box a run shows: a close that waits for the run's
+    // end goes on, once the box's caller has returned.
+    void CloseWhenRunEnded();
 
     // Deletes the link and connects again with the options' port and delay.
     // Never from inside one of the link's completions.

@@ -9,6 +9,7 @@
 #include "cts/ui/timing_selection.h"
 #include "platform/prompter.h"
 
+#include <QFileInfo>
 #include <QSpinBox>
 
 namespace {
@@ -52,10 +53,18 @@ void TCTSMainForm::SaveSettings1Click()
                                          QStringLiteral("cfg"));
     if (path.isEmpty())
         return;
-    cts::IniFile file = cts::IniFile::Load(path);
-    cts::WriteTestSettings(file, CollectTestSettings());
-    if (!file.Save(path))
-        Prompter.error(QStringLiteral("Unable to write the settings file ") + path);
+    // The file's other keys stay, so what is there is read first; a path
+    // that is no readable regular file is refused before anything is written.
+    cts::IniFile file;
+    std::string why;
+    bool ok = !QFileInfo::exists(path) || cts::IniFile::Load(path, &file, &why);
+    if (ok) {
+        cts::WriteTestSettings(file, CollectTestSettings());
+        ok = file.Save(path, &why);
+    }
+    if (!ok)
+        Prompter.error(QStringLiteral("Unable to write the settings file ") + path + QStringLiteral(": ") +
+                       QString::fromStdString(why));
 }
 
 void TCTSMainForm::LoadSettings1Click()
@@ -63,7 +72,12 @@ void TCTSMainForm::LoadSettings1Click()
     QString path = Prompter.openFileName(QStringLiteral("Load Test settings from"), QString(), kFilter);
     if (path.isEmpty())
         return;
-    cts::IniFile file = cts::IniFile::Load(path);
+    cts::IniFile file;
+    std::string why;
+    if (!cts::IniFile::Load(path, &file, &why)) {
+        Prompter.error(QStringLiteral("Invalid configuration file: ") + QString::fromStdString(why));
+        return;
+    }
     switch (cts::CheckSettingsVersion(file)) {
     case cts::SettingsVersion::Missing: Prompter.error(QStringLiteral("Invalid configuration file")); return;
     case cts::SettingsVersion::Other:

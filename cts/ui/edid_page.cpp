@@ -47,7 +47,8 @@ void TEdidPage::SetUp()
     if (EdidEditor)
         return;
     ECInstallEditorFactory(Prompter);
-    // The editor mode with the two low bits set, as the program always asked.
+    // Pendrik's mode word: the editor, and two low bits the library leaves
+    // to its host.
     EdidEditor = EC_Create(static_cast<int>(EC_MODE_EDITOR | 3u));
     EC_SetCallback(EdidEditor, &Form, &TCTSMainForm::EdidEditorNotify);
     EC_SetOptions(EdidEditor, EC_OPT_WRITE_BUTTON | EC_OPT_READ_BUTTON);

@@ -13,7 +13,7 @@
 
 std::unique_ptr<TCTSMainForm> CreatePendrikForms(kv::Prompter &prompter, const QStringList &args)
 {
-    // In the order the program has always created them; the dialogs live
+    // The main form first, then its dialogs in a fixed order; the dialogs live
     // as long as the main window.
     auto main = std::make_unique<TCTSMainForm>(prompter, args);
     main->OperatorInput = new TOperatorInput(prompter, main.get());

@@ -19,7 +19,14 @@ int main(int argc, char **argv)
 
     kv::QtPrompter prompter;
     app.prompter = &prompter;
-    std::unique_ptr<TCTSMainForm> form = CreatePendrikForms(prompter, QCoreApplication::arguments());
+    std::unique_ptr<TCTSMainForm> form;
+    try {
+        form = CreatePendrikForms(prompter, QCoreApplication::arguments());
+    } catch (const TCTSMainForm::InitFailure &) {
+        // The window could not be built; its box has said so.
+        app.prompter = nullptr;
+        return 1;
+    }
     prompter.setParent(form.get());
     instance.onRaiseRequest = [&form] { form->HandleAppMessage(); };
     form->show();

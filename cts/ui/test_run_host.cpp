@@ -214,9 +214,17 @@ cts::DeviceIdBlock TTestRunHost::DeviceId() const
 
 std::array<char, 3> &TTestRunHost::InstrumentVersion() { return Form.InstrumentVersion; }
 
-void TTestRunHost::ErrorBox(const std::string &text) { Prompter.error(kv::fromCp1252(text)); }
+void TTestRunHost::ErrorBox(const std::string &text)
+{
+    Prompter.error(kv::fromCp1252(text));
+    Form.CloseWhenRunEnded();
+}
 
-void TTestRunHost::PlainBox(const std::string &text) { Prompter.plain(kv::fromCp1252(text)); }
+void TTestRunHost::PlainBox(const std::string &text)
+{
+    Prompter.plain(kv::fromCp1252(text));
+    Form.CloseWhenRunEnded();
+}
 
 int TTestRunHost::OperatorQuestion(int mode, const std::string &testName, const std::string &message)
 {

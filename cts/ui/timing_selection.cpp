@@ -40,10 +40,13 @@ TTimingSelection::TTimingSelection(QWidget *parent) : QDialog(parent)
         list->viewport()->installEventFilter(this);
         connect(list, &QTreeWidget::itemChanged, this,
                 [this, list](QTreeWidgetItem *item) { LV_Lane1Change(list, list->indexOfTopLevelItem(item)); });
-        // Moving through the rows with the keys chooses as well.
-        connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem *item) {
-            if (item)
-                LV_Lane1Change(list, list->indexOfTopLevelItem(item));
+        // Moving through the rows with the keys selects and chooses as well.
+        // The current row alone is no choice: the list makes its first row
+        // current when it takes the focus, without the operator touching it.
+        connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
+            const QList<QTreeWidgetItem *> selected = list->selectedItems();
+            if (!selected.isEmpty())
+                LV_Lane1Change(list, list->indexOfTopLevelItem(selected.front()));
         });
         layout->addWidget(new QLabel(QString::fromLatin1(titles[l]), this));
         layout->addWidget(list);
@@ -77,8 +80,11 @@ void TTimingSelection::ShowChoice(int l)
     list->clearSelection();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         list->topLevelItem(i)->setCheckState(0, i == chosen ? Qt::Checked : Qt::Unchecked);
-    if (chosen >= 0)
+    if (chosen >= 0) {
+        // The keys move on from the choice.
+        list->setCurrentItem(list->topLevelItem(chosen), 0, QItemSelectionModel::NoUpdate);
         list->topLevelItem(chosen)->setSelected(true);
+    }
 }
 
 void TTimingSelection::showEvent(QShowEvent *event)

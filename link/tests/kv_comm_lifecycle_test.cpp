@@ -78,38 +78,49 @@ TEST(LinkLifecycle, PortThatWillNotOpenSaysWhyAndEndsRequestsInTheTimeOut)
     EXPECT_TRUE(pty.receive(1, 100).empty());
 }
 
+// The reset fails when no channel can be made, and when the port does not
+// open again (a pulled cable, a device that hung up): the link is lost.
 TEST(LinkLifecycle, FailedPortResetLeavesAClosedPortNotADanglingOne)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    int made = 0;
-    KV_Comm comm(COMM_MODE_SERIAL, pathOf(pty), 1280, [&](const QString &path, bool log) {
-        return ++made == 1 ? std::make_unique<USerIO>(path, log) : nullptr;
-    });
-    MessageLog log;
-    comm.OnMessage = log.fn();
-    std::vector<int> resets;
-    Completions done;
-    comm.QueryMlfwVersion([&](int status) {
-        done.fn()(status);
-        resets.push_back(comm.ResetPort());
-    });
-    ASSERT_EQ(receivePumping(pty, 4), kMlfwProbe);
-    pty.send(framed({0xE2, 0xA2}));
-    ASSERT_TRUE(done.wait());
-    pumpFor(50ms);
-    EXPECT_EQ(resets, std::vector<int> {0});
-    EXPECT_EQ(log.lines, (std::vector<std::string> {"> Port Reset", "> Port reset FAILED! (Object allocation error)"}));
+    for (bool portGone : {false, true}) {
+        SCOPED_TRACE(portGone ? "the port is gone" : "no channel object");
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const std::string path = pty.path();
+        int made = 0;
+        KV_Comm comm(COMM_MODE_SERIAL, pathOf(pty), 1280, [&](const QString &port, bool log) {
+            return ++made == 1 || portGone ? std::make_unique<USerIO>(port, log) : nullptr;
+        });
+        MessageLog log;
+        comm.OnMessage = log.fn();
+        std::vector<int> resets;
+        Completions done;
+        comm.QueryMlfwVersion([&](int status) {
+            done.fn()(status);
+            if (portGone)
+                pty.hangUp();
+            resets.push_back(comm.ResetPort());
+        });
+        ASSERT_EQ(receivePumping(pty, 4), kMlfwProbe);
+        pty.send(framed({0xE2, 0xA2}));
+        ASSERT_TRUE(done.wait());
+        pumpFor(50ms);
+        EXPECT_EQ(resets, std::vector<int> {0});
+        EXPECT_EQ(log.lines, (std::vector<std::string> {"> Port Reset",
+                                                        portGone ? "Cannot open COM port " + path +
+                                                                       ": No such file or directory."
+                                                                 : "> Port reset FAILED! (Object allocation error)"}));
 
-    // Texts from the far end no longer arrive; requests end in their time-out.
-    comm.ShowPrintPackets = true;
-    pty.send(textFrame("lost", 0));
-    char version[3] = {};
-    Completions next;
-    comm.QueryFirmwareVersion(version, next.fn());
-    ASSERT_TRUE(next.wait());
-    EXPECT_EQ(next.statuses, std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(log.lines.back(), kWriteFailed);
+        // Texts from the far end no longer arrive; requests end in their time-out.
+        comm.ShowPrintPackets = true;
+        pty.send(textFrame("lost", 0));
+        char version[3] = {};
+        Completions next;
+        comm.QueryFirmwareVersion(version, next.fn());
+        ASSERT_TRUE(next.wait());
+        EXPECT_EQ(next.statuses, std::vector<int> {COMM_NO_RESPONSE});
+        EXPECT_EQ(log.lines.back(), kWriteFailed);
+    }
 }
 
 class LinkLifecycleOnEitherEnd : public LinkAndFarEnd {

@@ -199,7 +199,8 @@ TEST(SystemSerPorts, ListsExtraPortsAndAnswersOutOfRange)
     EXPECT_EQ(ports.IndexOfDevicePath(QStringLiteral("/dev/none")), -1);
 }
 
-// Ports used to be stored by kernel name; the list now holds stable links.
+// A port stored by its kernel name still finds its entry, which the list
+// holds under the stable link.
 TEST(SystemSerPorts, AStoredKernelNameSelectsTheEntryOfItsLink)
 {
     QTemporaryDir dir;

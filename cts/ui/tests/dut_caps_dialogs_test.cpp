@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "tests/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -217,6 +218,32 @@ TEST(TimingSelection, AClickChoosesOneRowAndEscapeRestores)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.GetLane4Index(), 11);
+}
+
+TEST(TimingSelection, FocusAndTabsChooseNothingTheArrowKeysDo)
+{
+    TTimingSelection d;
+    d.SetLane4Index(13);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.LV_Lane1->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d.GetLane1Index(), 2);
+    EXPECT_EQ(d.GetLane2Index(), 4);
+    EXPECT_EQ(d.GetLane4Index(), 13);
+    EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({2}));
+    EXPECT_EQ(Checked(d.LV_Lane4), std::vector<int>({2}));
+
+    // The keys move on from the choice and choose the row they reach.
+    d.LV_Lane1->setFocus();
+    QTest::keyClick(d.LV_Lane1, Qt::Key_Down);
+    EXPECT_EQ(d.GetLane1Index(), 3);
+    EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({3}));
+    QTest::keyClick(d.LV_Lane1, Qt::Key_Up);
+    QTest::keyClick(d.LV_Lane1, Qt::Key_Up);
+    EXPECT_EQ(d.GetLane1Index(), 1);
+    EXPECT_EQ(Checked(d.LV_Lane1), std::vector<int>({1}));
 }
 
 TEST(TimingSelection, AListWithoutAChoiceHoldsTheDialogOpen)

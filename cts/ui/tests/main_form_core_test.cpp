@@ -5,6 +5,7 @@
 #include "cts/ui/main_form_widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -213,9 +216,48 @@ TEST_F(MainFormTest, ClosingDuringARunAsksFirst)
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_EQ(prompter.records()[0].text, "A test process is still running.\r\n\r\nAbort the test process and close?");
 
+    // Yes aborts; the close goes on once the run has ended and its box is
+    // answered, and only then asks about the report.
+    form->ReportSaved = false;
     prompter.queueAnswer(kv::PB_Yes);
-    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->close());
     EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(prompter.records().size(), 2u);
+    form->SetRunActive(false);
+    prompter.queueAnswer(kv::PB_No);
+    form->CloseWhenRunEnded();
+    ASSERT_TRUE(WaitFor([this] { return prompter.records().size() == 3; }));
+    EXPECT_EQ(prompter.records()[2].text,
+              "Report not saved.\r\n\r\nWould you like to save the report of the test run before closing program?");
+    EXPECT_FALSE(form->CloseAfterRun);
+}
+
+// An allocation that fails while the window is built: the error box, then
+// nothing of the window is left and the program ends (no half-built window).
+TEST_F(MainFormTest, AFailedAllocationWhileBuildingShowsTheBoxAndLeavesNoWindow)
+{
+    for (const char *step : {"layout", "pages", "menus", "test run"}) {
+        SCOPED_TRACE(step);
+        prompter.clear();
+        TCTSMainForm::BuildFault = [step](const char *at) {
+            if (std::string(at) == step)
+                throw std::bad_alloc();
+        };
+        EXPECT_THROW(Create(), TCTSMainForm::InitFailure);
+        TCTSMainForm::BuildFault = nullptr;
+        ASSERT_EQ(prompter.records().size(), 1u);
+        const auto &box = prompter.records()[0];
+        EXPECT_EQ(box.kind, kv::PromptKind::Error);
+        EXPECT_EQ(box.text, "Critical failure (Code 1) during program initialization");
+        EXPECT_EQ(box.buttons, kv::PB_Ok);
+        EXPECT_EQ(form, nullptr);
+        Pump(20);
+        for (QWidget *w : QApplication::allWidgets())
+            EXPECT_NE(w->objectName(), "CTSMainForm");
+    }
+    // The seam gone, the window builds.
+    Create();
+    EXPECT_NE(form, nullptr);
 }
 
 TEST_F(MainFormTest, AnUnsavedReportHoldsTheCloseUnlessReallySaved)

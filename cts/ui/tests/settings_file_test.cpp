@@ -1,6 +1,6 @@
 // File > Save Settings and Load Settings on the main window: a round trip
-// through the real controls and dialogs, the version questions, files in
-// the original program's style and files that are no settings file.
+// through the real controls and dialogs, the version questions, files
+// edited by hand and files that are no settings file.
 #include "main_form_fixture.h"
 
 #include "cts/ui/colorimetry_edit.h"
@@ -16,6 +16,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -159,9 +168,9 @@ TEST_F(SettingsFileTest, AnotherVersionIsLoadedOnlyWhenTheOperatorAgrees)
     EXPECT_EQ(form->TestListPage->UD_IterationCount->value(), 44);
 }
 
-TEST_F(SettingsFileTest, AFileOfTheOriginalProgramLoads)
+TEST_F(SettingsFileTest, AFileEditedByHandLoads)
 {
-    LoadBytes("; written elsewhere\r\n[setup2]\r\ncfg_version = 1\r\nFLAGS = 8\r\ntestruns=2\r\n"
+    LoadBytes("; edited by hand\r\n[setup2]\r\ncfg_version = 1\r\nFLAGS = 8\r\ntestruns=2\r\n"
               "mpt_index1 = 1\r\nMPT_INDEX2=8\r\nDevID_6 = Caf\xE9\x96\r\nDEVID_5=00E04C\r\n"
               "[COLORIMETRY2]\r\ncount=1\r\npcd=10\r\nid_0=42\r\n");
     EXPECT_EQ(prompter.records().size(), 1u); // only the file dialog
@@ -178,15 +187,12 @@ TEST_F(SettingsFileTest, AFileOfTheOriginalProgramLoads)
 
 TEST_F(SettingsFileTest, FilesThatAreNoSettingsFileChangeNothing)
 {
-    QByteArray huge("[Setup2]\nCFG_Version=1\nTestRuns=9\n");
-    huge.append(QByteArray(2 << 20, 'x'));
     const QByteArray refused[] = {
         "",
         QByteArray("\x00\x01\x02\xff\xfe[Setup2\x00]", 11),
         "CFG_Version=1\nTestRuns=9\n",
         "[Setup2]\nCFG_Version=one\nTestRuns=9\n",
         "[Setup2]\nCFG_Vers",
-        huge,
     };
     const QStringList before = Shown();
     for (const QByteArray &bytes : refused) {
@@ -200,7 +206,108 @@ TEST_F(SettingsFileTest, FilesThatAreNoSettingsFileChangeNothing)
     }
     prompter.clear();
     Load(PathOf("does-not-exist.cfg"));
-    EXPECT_EQ(prompter.recordsOf(kv::PromptKind::Error).size(), 1u);
+    EXPECT_EQ(PromptTexts(prompter).back(),
+              "Invalid configuration file: " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// Ends a reader's wait on a fifo, should one block there: it writes a
+// settings file into the fifo, and the test sees that it was loaded.
+class FifoRescue {
+public:
+    FifoRescue(const QString &path, const QByteArray &bytes)
+        : thread_([this, name = QFile::encodeName(path), bytes] {
+              std::unique_lock lock(m_);
+              while (!cv_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) {
+                  // Opens only while a reader holds the fifo.
+                  int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      (void)!::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+                      ::close(fd);
+                  }
+              }
+          })
+    {
+    }
+    ~FifoRescue()
+    {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// What is no regular settings file is refused for loading and for saving,
+// with the reason, and changes nothing; the window never waits on it.
+TEST_F(SettingsFileTest, PathsThatAreNoRegularFileAreRefusedWithTheReason)
+{
+    const QString fifo = PathOf("fifo.cfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FifoRescue rescue(fifo, "[Setup2]\nCFG_Version=1\nTestRuns=77\n");
+    const QString folder = PathOf("folder.cfg");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString big = PathOf("big.cfg");
+    QByteArray huge("[Setup2]\nCFG_Version=1\nTestRuns=9\n");
+    huge.append(QByteArray(2 << 20, 'x'));
+    WriteFile(big, huge);
+    const QString plain = PathOf("plain.cfg");
+    WriteFile(plain, "[Setup2]\nCFG_Version=1\nTestRuns=9\n");
+
+    struct Case {
+        QString path;
+        QString why;
+        bool sameReasonOnSave = true;
+    };
+    std::vector<Case> cases = {
+        {fifo, "Not a regular file"},
+        {folder, "Not a regular file"},
+        {big, "File is larger than 1048576 bytes"},
+        {plain + "/inside.cfg", QString::fromLocal8Bit(std::strerror(ENOTDIR)), false},
+    };
+    // A device node of its own, where one can be made (root).
+    const QString device = PathOf("device.cfg");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        cases.push_back({device, "Not a regular file"});
+    // Without read permission, where that holds (not for root).
+    const QString locked = PathOf("locked.cfg");
+    WriteFile(locked, "[Setup2]\nCFG_Version=1\nTestRuns=9\n");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    if (::access(QFile::encodeName(locked).constData(), R_OK) != 0)
+        cases.push_back({locked, QString::fromLocal8Bit(std::strerror(EACCES))});
+
+    const QStringList before = Shown();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompter.clear();
+        Load(c.path);
+        EXPECT_EQ(PromptTexts(prompter).back(), "Invalid configuration file: " + c.why);
+        EXPECT_EQ(prompter.recordsOf(kv::PromptKind::Error).size(), 1u);
+        EXPECT_EQ(Shown(), before);
+
+        prompter.clear();
+        Save(c.path);
+        auto errors = prompter.recordsOf(kv::PromptKind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        const QString refused = "Unable to write the settings file " + c.path + ": ";
+        if (c.sameReasonOnSave)
+            EXPECT_EQ(errors[0].text, refused + c.why);
+        else
+            EXPECT_TRUE(errors[0].text.startsWith(refused)) << errors[0].text.toStdString();
+    }
+    // Nothing was written in their place.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFileInfo(big).size(), huge.size());
 }
 
 TEST_F(SettingsFileTest, OutOfRangeValuesTakeDefaultsOrKeepTheCurrentChoice)
@@ -250,7 +357,8 @@ TEST_F(SettingsFileTest, FoldersWithAnyNameAndTargetsThatCannotBeWritten)
         Save(target);
         auto errors = prompter.recordsOf(kv::PromptKind::Error);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].text, "Unable to write the settings file " + target);
+        EXPECT_TRUE(errors[0].text.startsWith("Unable to write the settings file " + target + ": "))
+            << errors[0].text.toStdString();
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(QFile::exists(path));

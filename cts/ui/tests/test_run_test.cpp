@@ -9,8 +9,10 @@
 #include "cts/ui/main_form_widgets.h"
 #include "cts/ui/operator_input.h"
 #include "cts/ui/test_list_page.h"
+#include "cts/ui/timing_selection.h"
 #include "link/userio.h"
 #include "sim/instrument.h"
+#include "sim/program_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -83,13 +87,13 @@ protected:
     }
     static bool PagesShown() { return w->form->TC_Pages->isVisible() && !w->form->PNL_NotConnected->isVisible(); }
 
-    // Each case starts from an idle, connected window with empty results.
+    // Each test starts from an idle, connected window with empty results.
     void Reset()
     {
-        Release();
         ASSERT_TRUE(PagesShown()) << w->form->Headline().toStdString();
         w->instrument.clearFaults();
         w->instrument.clearTestScripts();
+        w->instrument.setLog({});
         w->prompter.clear();
         w->dialogsShown.clear();
         w->onDialog = nullptr;
@@ -154,6 +158,12 @@ protected:
             out << r.text;
         return out;
     }
+    // The menu items a run locks, and unlocks at its end.
+    static std::vector<QAction *> RunLockedItems()
+    {
+        return {form().DisconnectCOM1, form().LoadSettings1, form().MENU_Options, form().MENU_FirmwareUpdate,
+                form().MENU_DPCDAccess, form().MENU_SaveReport, form().MENU_Exit};
+    }
     QString Cell(int row, int column) const { return page().LV_TestList->topLevelItem(row - 1)->text(column); }
     const UCTSTest &Record(int id) const
     {
@@ -185,36 +195,12 @@ protected:
         w->instrument.clearHandler(held);
         gate.reset();
     }
-    void TearDown() override { Release(); }
-
-    // Runs the cases one after the other in the one window.
-    void RunCases(std::initializer_list<std::pair<const char *, void (TestRunTest::*)()>> cases)
+    void SetUp() override { Reset(); }
+    void TearDown() override
     {
-        for (const auto &[name, run] : cases) {
-            SCOPED_TRACE(name);
-            Reset();
-            if (HasFatalFailure())
-                return;
-            (this->*run)();
-            Release();
-            if (HasFatalFailure())
-                return;
-        }
+        Release();
+        w->onDialog = nullptr;
     }
-
-public:
-    // The cases; the tests below run them in groups.
-    void TwoTestsOverTwoPassesReachGridStatusAndInstrument();
-    void TickedCapabilityBoxesReachTheStartsAndTheRunLog();
-    void TheOperatorAnswersEachQuestionInTheRealDialog();
-    void AResultQuerySilentOnceIsAskedAgainOverAResetPort();
-    void AResultQuerySilentTwiceEndsTheRun();
-    void ALostLogPieceWarnsAndIsReadAgain();
-    void AbortDuringAQuestionAnswersNoWithoutTheDialog();
-    void AbortDuringALogReadLeavesTheLogUncleared();
-    void ColourFormatsRefusedStopTheCycle();
-    void ClosingDuringARunAsksAndAbortsOnYes();
-    void AFailedPortResetEndsTheRunAndReconnects();
 
 protected:
     struct Gate {
@@ -240,7 +226,7 @@ protected:
 
 SharedWindow *TestRunTest::w = nullptr;
 
-void TestRunTest::TwoTestsOverTwoPassesReachGridStatusAndInstrument()
+TEST_F(TestRunTest, TwoTestsOverTwoPassesReachGridStatusAndInstrument)
 {
     instrument().setTestScript(3, {sim::ResultStep::failed(2, 1, "Bad <pixel>").withLogLine("decoded line")});
     Select({3, 1});
@@ -280,12 +266,12 @@ void TestRunTest::TwoTestsOverTwoPassesReachGridStatusAndInstrument()
     EXPECT_TRUE(page().BTN_RunTests->isEnabled());
     EXPECT_TRUE(page().BTN_RunTests->hasFocus() || !QApplication::activeWindow());
     EXPECT_FALSE(page().BTN_Abort->isVisible());
-    EXPECT_TRUE(form().MENU_Options->isEnabled());
-    EXPECT_TRUE(form().DisconnectCOM1->isEnabled());
+    for (QAction *item : RunLockedItems())
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
     EXPECT_FALSE(form().ReportSaved);
 }
 
-void TestRunTest::TickedCapabilityBoxesReachTheStartsAndTheRunLog()
+TEST_F(TestRunTest, TickedCapabilityBoxesReachTheStartsAndTheRunLog)
 {
     TDutCapsPanel &caps = *form().DutCapsPanel;
     caps.CH_FixedTiming->setChecked(true);
@@ -310,7 +296,32 @@ void TestRunTest::TickedCapabilityBoxesReachTheStartsAndTheRunLog()
     EXPECT_TRUE(caps.BTN_MostPackedTimings->isEnabled());
 }
 
-void TestRunTest::TheOperatorAnswersEachQuestionInTheRealDialog()
+TEST_F(TestRunTest, ATimingDialogShownAndAcceptedKeepsTheChoicesSent)
+{
+    w->onDialog = [](QDialog &d) {
+        auto *timing = qobject_cast<TTimingSelection *>(&d);
+        ASSERT_NE(timing, nullptr);
+        // As exec() would: the dialog becomes the active window and its
+        // first list takes the focus.
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        // Looking through the lists chooses nothing.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        timing->BTN_Accept->click();
+    };
+    form().DutCapsPanel->BTN_MostPackedTimings->click();
+    EXPECT_EQ(w->dialogsShown, QStringList {"TimingSelection"});
+    Select({1});
+    RunToEnd();
+    auto starts = Starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(sim::Bytes(starts[0].caps.begin() + 12, starts[0].caps.begin() + 15), (sim::Bytes {2, 4, 12}));
+}
+
+TEST_F(TestRunTest, TheOperatorAnswersEachQuestionInTheRealDialog)
 {
     instrument().setTestScript(1, {sim::ResultStep::question(4, "Picture ok?", 1), sim::ResultStep::passed()});
     instrument().setTestScript(2, {sim::ResultStep::question(7, "Line 1\r\nLine 2", 0), sim::ResultStep::failed(1, 1, "no")});
@@ -343,7 +354,7 @@ void TestRunTest::TheOperatorAnswersEachQuestionInTheRealDialog()
     EXPECT_EQ(Cell(4, TTestListPage::ColFail), "1");
 }
 
-void TestRunTest::AResultQuerySilentOnceIsAskedAgainOverAResetPort()
+TEST_F(TestRunTest, AResultQuerySilentOnceIsAskedAgainOverAResetPort)
 {
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence());
     Select({1});
@@ -357,7 +368,7 @@ void TestRunTest::AResultQuerySilentOnceIsAskedAgainOverAResetPort()
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing Sequence Complete."});
 }
 
-void TestRunTest::AResultQuerySilentTwiceEndsTheRun()
+TEST_F(TestRunTest, AResultQuerySilentTwiceEndsTheRun)
 {
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence(), 1, 2);
     Select({1, 2});
@@ -370,7 +381,7 @@ void TestRunTest::AResultQuerySilentTwiceEndsTheRun()
     EXPECT_EQ(Record(2).Runs, 0);
 }
 
-void TestRunTest::ALostLogPieceWarnsAndIsReadAgain()
+TEST_F(TestRunTest, ALostLogPieceWarnsAndIsReadAgain)
 {
     instrument().setTestScript(1, {sim::ResultStep::passed().withLogLine("first").withLogLine("second")});
     // Refused without reading: the repeat gets the same bytes.
@@ -385,7 +396,7 @@ void TestRunTest::ALostLogPieceWarnsAndIsReadAgain()
     EXPECT_EQ(Cell(1, TTestListPage::ColPass), "1");
 }
 
-void TestRunTest::AbortDuringAQuestionAnswersNoWithoutTheDialog()
+TEST_F(TestRunTest, AbortDuringAQuestionAnswersNoWithoutTheDialog)
 {
     instrument().setTestScript(1, {sim::ResultStep::question(4, "Q", 0), sim::ResultStep::passed()});
     // However long the held reply takes, it is no time-out.
@@ -403,25 +414,40 @@ void TestRunTest::AbortDuringAQuestionAnswersNoWithoutTheDialog()
     EXPECT_EQ(Cell(1, TTestListPage::ColRun), "0");
 }
 
-void TestRunTest::AbortDuringALogReadLeavesTheLogUncleared()
+TEST_F(TestRunTest, AbortDuringALogReadLeavesTheLogUntilTheNextStart)
 {
     sim::Bytes log(450, 'x');
     log.back() = 0;
     instrument().setTestScript(1, {sim::ResultStep::passed().withLog(log)});
     Select({1});
     unsigned pieces = instrument().commandCount(sim::Cmd::QUERY_LOG_DATA);
-    unsigned clears = instrument().clearLogCount();
     Hold(sim::Cmd::QUERY_LOG_DATA);
+    // Counted from here: an earlier test's abort may have cleared before the start.
+    unsigned clears = instrument().clearLogCount();
     page().BTN_Abort->click();
     Release();
     ASSERT_TRUE(WaitFor([this] { return RunOver(); }));
     EXPECT_EQ(instrument().commandCount(sim::Cmd::QUERY_LOG_DATA), pieces + 1);
     EXPECT_EQ(instrument().clearLogCount(), clears);
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing sequence Aborted"});
-    instrument().setLog({});
+    EXPECT_GT(instrument().log().size(), instrument().logReadPosition());
+
+    // The next start clears the rest first: the next run shows its own lines only.
+    instrument().setTestScript(1, {sim::ResultStep::passed().withLogLine("own line")});
+    w->prompter.clear();
+    form().BTN_ClearStatusClick();
+    Select({1});
+    RunToEnd();
+    EXPECT_EQ(instrument().clearLogCount(), clears + 2);
+    EXPECT_EQ(Status(), (QStringList {"", "Running test 1 ...", "> Log left by an interrupted test cleared.",
+                                      "own line", "Test 1 PASSED.", ""}));
+    const auto &runLog = Record(1).Log;
+    EXPECT_EQ(std::count(runLog.begin(), runLog.end(), "own line"), 1);
+    EXPECT_TRUE(std::none_of(runLog.begin(), runLog.end(),
+                             [](const std::string &line) { return line.find("xxx") != std::string::npos; }));
 }
 
-void TestRunTest::ColourFormatsRefusedStopTheCycle()
+TEST_F(TestRunTest, ColourFormatsRefusedStopTheCycle)
 {
     instrument().addFault(sim::Cmd::CMD_COLORIMETRY1, sim::Fault::nack());
     Select({1});
@@ -432,7 +458,7 @@ void TestRunTest::ColourFormatsRefusedStopTheCycle()
     EXPECT_TRUE(page().BTN_RunTests->isEnabled());
 }
 
-void TestRunTest::ClosingDuringARunAsksAndAbortsOnYes()
+TEST_F(TestRunTest, ClosingDuringARunAsksAndAbortsOnYes)
 {
     form().OptionsForm->SetTimeoutSecs(60);
     Select({1});
@@ -442,12 +468,11 @@ void TestRunTest::ClosingDuringARunAsksAndAbortsOnYes()
     EXPECT_FALSE(form().DPCD_Access->isVisible());
     EXPECT_FALSE(form().MENU_DPCDAccess->isEnabled());
 
-    // Locked meanwhile: the tabs and the two items a run must keep.
+    // Locked meanwhile: the tabs, the menu items and the controls.
     form().TC_PagesTabs->setCurrentIndex(3);
     EXPECT_EQ(form().TC_PagesTabs->currentIndex(), 0);
-    EXPECT_FALSE(form().DisconnectCOM1->isEnabled());
-    EXPECT_FALSE(form().LoadSettings1->isEnabled());
-    EXPECT_FALSE(form().MENU_Options->isEnabled());
+    for (QAction *item : RunLockedItems())
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
     EXPECT_FALSE(page().BTN_ClearTestResults->isEnabled());
 
     w->prompter.queueAnswer(kv::PB_No);
@@ -455,22 +480,27 @@ void TestRunTest::ClosingDuringARunAsksAndAbortsOnYes()
     EXPECT_TRUE(form().RunActive);
     EXPECT_FALSE(form().Sequencer->AbortRequested);
 
+    // Yes aborts; the report question waits until the run has ended and
+    // its box is answered: one box after the other, never two at once.
     w->prompter.queueAnswer(kv::PB_Yes);
     w->prompter.queueAnswer(kv::PB_Cancel);
     EXPECT_FALSE(form().close());
-    auto questions = w->prompter.recordsOf(kv::PromptKind::Question);
-    ASSERT_EQ(questions.size(), 3u);
-    EXPECT_EQ(questions[0].text, "A test process is still running.\r\n\r\nAbort the test process and close?");
-    EXPECT_EQ(questions[2].text,
-              "Report not saved.\r\n\r\nWould you like to save the report of the test run before closing program?");
     EXPECT_TRUE(form().Sequencer->AbortRequested);
+    EXPECT_EQ(w->prompter.records().size(), 2u);
     Release();
-    ASSERT_TRUE(WaitFor([this] { return RunOver(); }));
-    EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing sequence Aborted"});
+    ASSERT_TRUE(WaitFor([this] { return RunOver() && w->prompter.records().size() == 4; }));
+    const QString abortQuestion = "A test process is still running.\r\n\r\nAbort the test process and close?";
+    EXPECT_EQ(PromptTexts(w->prompter),
+              (std::vector<QString> {abortQuestion, abortQuestion, "Testing sequence Aborted",
+                                     "Report not saved.\r\n\r\nWould you like to save the report of the test run "
+                                     "before closing program?"}));
+    // Cancel: the window stays.
+    Pump(50);
     EXPECT_TRUE(form().isVisible());
+    EXPECT_FALSE(form().CloseAfterRun);
 }
 
-void TestRunTest::AFailedPortResetEndsTheRunAndReconnects()
+TEST_F(TestRunTest, AFailedPortResetEndsTheRunAndReconnects)
 {
     instrument().addFault(sim::Cmd::QUERY_TEST_RESULT, sim::Fault::silence());
     Select({1});
@@ -493,64 +523,62 @@ void TestRunTest::AFailedPortResetEndsTheRunAndReconnects()
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing Sequence Complete."});
 }
 
-// A hang-up ends the instrument for good: its own window and instrument.
+// A hang-up ends the instrument for good: its own window and instruments,
+// reached through a stable link as the start script announces one.
 class HangUpTest : public MainFormTest {};
 
-TEST_F(HangUpTest, AnInstrumentThatHangsUpDuringARunEndsIt)
+TEST_F(HangUpTest, AnInstrumentLostDuringARunShowsAsLostAndReconnectsOnceBack)
 {
-    sim::Instrument instrument;
-    instrument.setLegacyProbe(sim::LegacyProbe::Refuse);
-    UseInstrument(QString::fromStdString(instrument.devicePath()));
+    auto first = std::make_unique<sim::Instrument>();
+    first->setLegacyProbe(sim::LegacyProbe::Refuse);
+    QTemporaryDir folder;
+    sim::DeviceLink stable;
+    std::string error;
+    ASSERT_TRUE(stable.create(folder.path().toStdString(), "instrument", first->devicePath(), &error)) << error;
+    UseInstrument(QString::fromStdString(stable.path()));
     Store("Varnel_Timeout", "1");
     Start();
     ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
+    int linkGone = 0;
+    form->LinkGoneReactions.push_back([&linkGone] { ++linkGone; });
+
     TTestListPage &page = *form->TestListPage;
     page.LV_TestList->topLevelItem(0)->setSelected(true);
-    instrument.setHandler(sim::Cmd::QUERY_TEST_RESULT, [&instrument](const sim::Request &) {
-        instrument.hangUp();
+    // Gone for good, as a pulled cable: the device and its link go away.
+    first->setHandler(sim::Cmd::QUERY_TEST_RESULT, [i = first.get(), &stable](const sim::Request &) {
+        i->hangUp();
+        stable.remove();
         return sim::Reply::useDefault();
     });
     page.BTN_RunTests->click();
     ASSERT_TRUE(WaitFor([&] { return !prompter.recordsOf(kv::PromptKind::Plain).empty(); }));
     EXPECT_EQ(prompter.recordsOf(kv::PromptKind::Plain)[0].text, "Query test result command failed: 6");
     EXPECT_FALSE(form->RunActive);
-    EXPECT_TRUE(page.BTN_RunTests->isVisible());
     EXPECT_EQ(page.FindRecord(1)->Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
-}
 
-TEST_F(TestRunTest, NormalRunsReachGridStatusAndInstrument)
-{
-    RunCases({
-              {"TwoTestsOverTwoPassesReachGridStatusAndInstrument", &TestRunTest::TwoTestsOverTwoPassesReachGridStatusAndInstrument},
-              {"TickedCapabilityBoxesReachTheStartsAndTheRunLog", &TestRunTest::TickedCapabilityBoxesReachTheStartsAndTheRunLog},
-              {"TheOperatorAnswersEachQuestionInTheRealDialog", &TestRunTest::TheOperatorAnswersEachQuestionInTheRealDialog},
-    });
-}
+    // The port did not open again: the window shows the connection step's
+    // failure, and whatever waited on the old link was released.
+    ASSERT_TRUE(WaitFor([this] { return form->BTN_TryConnection->isEnabled(); }));
+    EXPECT_TRUE(form->PNL_NotConnected->isVisible());
+    EXPECT_FALSE(form->TC_Pages->isVisible());
+    EXPECT_EQ(form->Headline(), "Firmware check failed: No Response received");
+    EXPECT_GE(linkGone, 1);
+    const QStringList status = [this] {
+        QStringList lines;
+        for (int i = 0; i < form->LB_StatusLines->count(); ++i)
+            lines << form->LB_StatusLines->item(i)->text();
+        return lines;
+    }();
+    EXPECT_TRUE(status.contains("> Port Reset"));
+    EXPECT_FALSE(status.contains("> Port reset complete"));
 
-TEST_F(TestRunTest, InstrumentFaultsEndInADefinedOutcome)
-{
-    RunCases({
-              {"AResultQuerySilentOnceIsAskedAgainOverAResetPort", &TestRunTest::AResultQuerySilentOnceIsAskedAgainOverAResetPort},
-              {"AResultQuerySilentTwiceEndsTheRun", &TestRunTest::AResultQuerySilentTwiceEndsTheRun},
-              {"ALostLogPieceWarnsAndIsReadAgain", &TestRunTest::ALostLogPieceWarnsAndIsReadAgain},
-              {"ColourFormatsRefusedStopTheCycle", &TestRunTest::ColourFormatsRefusedStopTheCycle},
-    });
-}
-
-TEST_F(TestRunTest, AbortAndCloseEndTheRunAtItsCheckPoints)
-{
-    RunCases({
-              {"AbortDuringAQuestionAnswersNoWithoutTheDialog", &TestRunTest::AbortDuringAQuestionAnswersNoWithoutTheDialog},
-              {"AbortDuringALogReadLeavesTheLogUncleared", &TestRunTest::AbortDuringALogReadLeavesTheLogUncleared},
-              {"ClosingDuringARunAsksAndAbortsOnYes", &TestRunTest::ClosingDuringARunAsksAndAbortsOnYes},
-    });
-}
-
-TEST_F(TestRunTest, AFailedPortResetReconnects)
-{
-    RunCases({
-              {"AFailedPortResetEndsTheRunAndReconnects", &TestRunTest::AFailedPortResetEndsTheRunAndReconnects},
-    });
+    // The instrument is back behind the same link: Try Connection reaches it.
+    sim::Instrument second;
+    second.setLegacyProbe(sim::LegacyProbe::Refuse);
+    ASSERT_TRUE(stable.create(folder.path().toStdString(), "instrument", second.devicePath(), &error)) << error;
+    form->BTN_TryConnection->click();
+    ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible() && !form->PNL_NotConnected->isVisible(); }));
+    EXPECT_GT(second.commandCount(sim::Cmd::QUERY_FW_VER1), 0u);
 }
 
 } // namespace
