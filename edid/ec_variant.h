@@ -79,7 +79,6 @@ struct ECVariant {
     void SetChoice(int32_t i);
 
     bool IsTrue() const { return Int == 1; }
-    int32_t GetInt() const { return Int; }
 
     // Same Int, Real (NaN equal to NaN) and Text.
     bool SameAs(const ECVariant &other) const;

@@ -49,10 +49,6 @@ public:
     void BuildScreenSize(ECEntry *node);
     void BuildStandardTiming(ECEntry *node);
 
-    // Layout the tree was built with: 3 or 4 (0 before the first build or
-    // when the major version is not supported).
-    int DecodeRevision() const { return revision_; }
-
 private:
     ECEntry *Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param = 0, ECRethinkFn rethink = nullptr);
     ECEntry *AddGroup(ECEntry *parent, const wchar_t *name, int extraFlags = 0);
@@ -103,5 +99,7 @@ private:
 
     uint8_t *bytes_ = nullptr;
     ECStandardTimingFields standardTimings_;
+    // Layout the tree was built with: 3 or 4 (0 before the first build or
+    // when the major version is not supported).
     int revision_ = 0;
 };
