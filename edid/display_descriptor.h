@@ -60,7 +60,8 @@ public:
     ECEntry *Root = nullptr; // owned; Data is byte 0 of the descriptor
     std::function<void(ECEntry *)> AfterChange;
 
-    // Top node.
+    // Top node. SetKind writes the chosen kind's template; an index outside
+    // the list, or the kind the bytes already hold, leaves them as they are.
     ECVariant GetKind(int param, uint8_t *data, EntryInfo *info);
     void SetKind(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     void BuildTree(ECEntry *node);
