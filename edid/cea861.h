@@ -148,6 +148,9 @@ public:
 
     // Extended-tag blocks (cea861_extended_blocks.cpp).
     void BuildDisplayDevice(ECEntry *node);
+    void SetDeviceVersion(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void SetDeviceAspect(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void SetAudioDelay(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     void BuildInterfaceSubfield(ECEntry *node);
     void BuildAdditionalPrimaries(ECEntry *node);
     void BuildRawBlockBytes(ECEntry *node);

@@ -264,22 +264,7 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
 
     Add(node,
         MakeEntryInfo(
-            ECT_TEXT, L"Version", L"", L"",
-            [this](int, uint8_t *d, EntryInfo *, ECVariant v) {
-                std::wstring left, right;
-                SplitPair(v.Text, L'.', &left, &right);
-                const int version = ECVariant::FromText(left).Int, revision = ECVariant::FromText(right).Int;
-                if (version < 0 || version > 15) {
-                    Message("Version out of range - Possible range 0-15", EC_MSG_ERROR);
-                    return;
-                }
-                if (revision < 0 || revision > 15) {
-                    Message("Revision out of range - Possible range 0-15", EC_MSG_ERROR);
-                    return;
-                }
-                *d = static_cast<uint8_t>(16 * version + revision);
-                Encode();
-            },
+            ECT_TEXT, L"Version", L"", L"", ECBindSetter<&CEA861::SetDeviceVersion>(this),
             [](int, uint8_t *d, EntryInfo *) { return ECVariant::FromText(kv::formatC(L"%d.%d", *d >> 4, *d & 15)); }),
         b + 3);
     AddListField(this, node, kContentProtection, b);
@@ -288,31 +273,10 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
     AddIntField(node, kNativeWidth, b);
     AddIntField(node, kNativeHeight, b);
     Add(node,
-        MakeEntryInfo(
-            ECT_TEXT, L"Aspect Ratio", L"", L"1:1 -> 3.54:1",
-            [this](int, uint8_t *d, EntryInfo *, ECVariant v) {
-                std::wstring left, right;
-                SplitPair(v.Text, L':', &left, &right);
-                const double a = ECVariant::FromText(left).Real, c = ECVariant::FromText(right).Real;
-                if (a == 0 || c == 0) {
-                    Message("Invalid Aspect ratio - Enter aspect as <value>:<value>", EC_MSG_ERROR);
-                    return;
-                }
-                if (a < c) {
-                    Message("The left value must be greater than right value", EC_MSG_ERROR);
-                    return;
-                }
-                const double r = a / c;
-                if (r < 1 || r > 3.55) {
-                    Message("Out of range - Aspect must be in range of 1:1 to 3.55:1", EC_MSG_ERROR);
-                    return;
-                }
-                *d = static_cast<uint8_t>(std::min(255.0, (r - 0.995) * 100));
-                Encode();
-            },
-            [](int, uint8_t *d, EntryInfo *) {
-                return ECVariant::FromText(kv::formatC(L"%.2f:1", (*d + 100) / 100.0));
-            }),
+        MakeEntryInfo(ECT_TEXT, L"Aspect Ratio", L"", L"1:1 -> 3.54:1", ECBindSetter<&CEA861::SetDeviceAspect>(this),
+                      [](int, uint8_t *d, EntryInfo *) {
+                          return ECVariant::FromText(kv::formatC(L"%.2f:1", (*d + 100) / 100.0));
+                      }),
         b + 11);
     for (const ListRow &row : kOrientation)
         AddListField(this, node, row, b);
@@ -352,16 +316,7 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
 
     Add(node,
         MakeEntryInfo(
-            ECT_INT, L"Audio delay", L"", L"-254 - 254ms",
-            [this](int, uint8_t *d, EntryInfo *, ECVariant v) {
-                if (v.Int < -254 || v.Int > 254) {
-                    Message("Out of range - Possible range -254-254ms", EC_MSG_ERROR);
-                    return;
-                }
-                const int magnitude = (v.Int < 0 ? -v.Int : v.Int) / 2;
-                *d = static_cast<uint8_t>(magnitude | (v.Int >= 0 ? 0x80 : 0));
-                Encode();
-            },
+            ECT_INT, L"Audio delay", L"", L"-254 - 254ms", ECBindSetter<&CEA861::SetAudioDelay>(this),
             [this](int, uint8_t *d, EntryInfo *) {
                 Scratch.SetInt((*d & 0x80 ? 2 : -2) * (*d & 0x7F));
                 return Scratch;
@@ -395,6 +350,59 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
     AddIntField(node, kResponseTime, b);
     AddIntField(node, kHorizontalOverscan, b);
     AddIntField(node, kVerticalOverscan, b);
+}
+
+// "Version" of the display device: version.revision, each 0-15, in one byte.
+void CEA861::SetDeviceVersion(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    std::wstring left, right;
+    SplitPair(value.Text, L'.', &left, &right);
+    const int version = ECVariant::FromText(left).Int, revision = ECVariant::FromText(right).Int;
+    if (version < 0 || version > 15) {
+        Message("Version out of range - Possible range 0-15", EC_MSG_ERROR);
+        return;
+    }
+    if (revision < 0 || revision > 15) {
+        Message("Revision out of range - Possible range 0-15", EC_MSG_ERROR);
+        return;
+    }
+    *data = static_cast<uint8_t>(16 * version + revision);
+    Encode();
+}
+
+// "Aspect Ratio" of the display device: a:c stored as (a / c - 1) * 100.
+void CEA861::SetDeviceAspect(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    std::wstring left, right;
+    SplitPair(value.Text, L':', &left, &right);
+    const double a = ECVariant::FromText(left).Real, c = ECVariant::FromText(right).Real;
+    if (a == 0 || c == 0) {
+        Message("Invalid Aspect ratio - Enter aspect as <value>:<value>", EC_MSG_ERROR);
+        return;
+    }
+    if (a < c) {
+        Message("The left value must be greater than right value", EC_MSG_ERROR);
+        return;
+    }
+    const double r = a / c;
+    if (r < 1 || r > 3.55) {
+        Message("Out of range - Aspect must be in range of 1:1 to 3.55:1", EC_MSG_ERROR);
+        return;
+    }
+    *data = static_cast<uint8_t>(std::min(255.0, (r - 0.995) * 100));
+    Encode();
+}
+
+// "Audio delay": 2 ms steps, bit 7 set for a positive delay.
+void CEA861::SetAudioDelay(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    if (value.Int < -254 || value.Int > 254) {
+        Message("Out of range - Possible range -254-254ms", EC_MSG_ERROR);
+        return;
+    }
+    const int magnitude = (value.Int < 0 ? -value.Int : value.Int) / 2;
+    *data = static_cast<uint8_t>(magnitude | (value.Int >= 0 ? 0x80 : 0));
+    Encode();
 }
 
 void CEA861::BuildInterfaceSubfield(ECEntry *node)
