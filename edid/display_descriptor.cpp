@@ -61,14 +61,14 @@ bool NeedsRevision4(uint8_t tag)
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int revision, int number,
                                      uint8_t *bytes)
-    : Tree(tree), Revision(revision), standardTimings_(tree, this), id_(NextId()),
+    : ECHelper(tree), Revision(revision), standardTimings_(tree, this), id_(NextId()),
       alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
 }
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int number, uint8_t *bytes)
-    : Tree(tree), Revision(AnyRevision), standardTimings_(tree, this), id_(NextId()),
+    : ECHelper(tree), Revision(AnyRevision), standardTimings_(tree, this), id_(NextId()),
       alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
@@ -84,7 +84,7 @@ void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
                                     kKindChoices, L"",
                                     ECBindSetter<&DisplayDescriptor::SetKind>(this),
                                     ECBindGetter<&DisplayDescriptor::GetKind>(this));
-    Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink<&DisplayDescriptor::BuildTree>(this));
+    Root = Add(parent, info, bytes, 0, ECBindRethink<&DisplayDescriptor::BuildTree>(this));
     Root->QuickConfig = [this](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
         FillQuickConfigMenu(menu, node, std::move(picked));
     };
@@ -204,21 +204,21 @@ void DisplayDescriptor::SetReservedZero(int, uint8_t *data, EntryInfo *, ECVaria
 
 ECEntry *DisplayDescriptor::AddReservedByte(ECEntry *parent, const wchar_t *name, uint8_t *byte)
 {
-    return new ECEntry(Tree, parent,
-                       MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetReservedZero,
-                                     &DisplayDescriptor::GetReservedZero),
-                       byte, 0);
+    return Add(parent,
+               MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetReservedZero,
+                             &DisplayDescriptor::GetReservedZero),
+               byte);
 }
 
 void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
 {
     uint8_t *d = root->Data;
     AddReservedByte(root, L"RESERVED Byte 5", d + 4);
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_TEXT, std::wstring(KindName(d)), L"", L"12 chars max.",
-                              ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),
-                              ECBindGetter<&DisplayDescriptor::GetDescriptorText>(this)),
-                d, 0);
+    Add(root,
+        MakeEntryInfo(ECT_TEXT, std::wstring(KindName(d)), L"", L"12 chars max.",
+                      ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),
+                      ECBindGetter<&DisplayDescriptor::GetDescriptorText>(this)),
+        d);
 }
 
 ECVariant DisplayDescriptor::GetDescriptorText(int, uint8_t *data, EntryInfo *)
