@@ -36,7 +36,7 @@ void CEA861::Register(ECCodecRegistry &registry)
 }
 
 CEA861::CEA861(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTreeView *tree)
-    : Tree(tree), bytes_(bytes)
+    : ECHelper(tree), bytes_(bytes)
 {
     EntryInfo *info = MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,
                                     kv::formatC(L"Block %d [CEA 861]", blockIndex), kv::formatC(L"%d", blockIndex),
@@ -117,11 +117,6 @@ void CEA861::GetName(char *buffer, int size)
 {
     if (Root)
         WriteName(buffer, size, Root->GetName());
-}
-
-ECEntry *CEA861::Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param, ECRethinkFn rethink)
-{
-    return new ECEntry(Tree, parent, info, data, param, std::move(rethink));
 }
 
 ECVariant CEA861::GetVersion(int, uint8_t *data, EntryInfo *info)

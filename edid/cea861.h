@@ -75,7 +75,7 @@ public:
     // Re-assembles the live block from the copies. Does nothing while the
     // copies are still those that were loaded, unless an edit already
     // re-encoded the block.
-    void Encode();
+    void Encode() override;
     // The same, whatever the copies: for edits of the user that work on
     // the live layout (counts, types).
     void EncodeNow();
@@ -84,9 +84,6 @@ public:
     // byte in a slot). Every setter that stores a value encodes.
     ECVariant GetByte(int param, uint8_t *data, EntryInfo *info);
     void SetByte(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    void SetBitEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    // Clears the bits of mask Param, then encodes.
-    void ClearReservedEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     // 24-bit little-endian identifier at data.
     ECVariant GetOui(int param, uint8_t *data, EntryInfo *info);
     void SetOui(int param, uint8_t *data, EntryInfo *info, ECVariant value);
@@ -103,26 +100,6 @@ public:
     // the payload after the extended tag and the identifier, bytes 5 to L.
     void BuildExtendedVendorPayload(ECEntry *node) { BuildPayloadBytes(node, 5); }
 
-    // An integer field of a slot, a row of the shared bit-field table: the
-    // value shown is raw * Scale + Offset; a value outside Min-Max is
-    // refused with Refusal (default "Out of range - Possible range Min-Max").
-    struct IntField {
-        const wchar_t *Name;
-        const wchar_t *Hint;
-        ECBitField Bits;
-        int Min;
-        int Max;
-        int Scale = 1;
-        int Offset = 0;
-        const char *Refusal = nullptr;
-    };
-    // A node for row over the bytes at data; its setter encodes. row must
-    // outlive the node (a static table).
-    ECEntry *AddIntField(ECEntry *parent, const IntField &row, uint8_t *data);
-    // A check box over bit of the byte at data, written with SetBitEncode.
-    ECEntry *AddBitField(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *data, int bit);
-    ECEntry *Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param = 0, ECRethinkFn rethink = nullptr);
-
     // Data blocks.
     void AddDataBlockNode(ECEntry *node, int slot, int n);
     ECVariant GetDataBlockType(int param, uint8_t *data, EntryInfo *info);
@@ -130,10 +107,6 @@ public:
     void BuildDataBlock(ECEntry *node);
     // Rethink of the two count nodes: Param 0 the descriptors, 1 the data blocks.
     void RebuildLists(ECEntry *node);
-
-    // "Reserved bits" over data[0..2]: "Bad" while any bit of masks is
-    // set; Re-calculate clears them and encodes. masks must outlive the node.
-    ECEntry *AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks);
 
     // Content hooks, each in a file of its own (Data of node = the slot).
     void BuildShortBlock(ECEntry *node);          // tags 1, 2, 4, 5
@@ -148,6 +121,9 @@ public:
 
     // Extended-tag blocks (cea861_extended_blocks.cpp).
     void BuildDisplayDevice(ECEntry *node);
+    void SetDeviceVersion(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void SetDeviceAspect(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void SetAudioDelay(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     void BuildInterfaceSubfield(ECEntry *node);
     void BuildAdditionalPrimaries(ECEntry *node);
     void BuildRawBlockBytes(ECEntry *node);
@@ -191,7 +167,6 @@ public:
     void Build3dDetail(ECEntry *node);
 
     ECVariant Scratch;
-    ECTreeView *Tree = nullptr;
     ECEntry *Root = nullptr; // the block node; owned
     uint8_t DescriptorBytes[MaxDescriptors][DisplayDescriptor::DescriptorLength] = {};
     std::unique_ptr<DisplayDescriptor> Descriptors[MaxDescriptors];

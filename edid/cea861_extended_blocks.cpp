@@ -14,21 +14,13 @@ namespace {
 
 const ECBitField kLength = {{{0, 0, 5, 0}}};
 
-// A choice list over bits of one byte of the block; codes without a line
-// read "RESERVED".
-struct ListRow {
-    const wchar_t *name;
-    const wchar_t *hint;
-    const wchar_t *choices;
-    int byte;
-    ECBitField bits; // Data = the byte
-};
+using ListField = CEA861::ListField;
 
 const wchar_t kNoDataSelectable[] = L"No Data\r\nSelectable";
 const wchar_t kScanBehaviour[] =
     L"No Data\r\nAlways Overscanned\r\nAlways Underscanned\r\nOver- and Underscan supported";
 
-const ListRow kVideoCapability[] = {
+const ListField kVideoCapability[] = {
     {L"Quantization range", L"QY", kNoDataSelectable, 2, {{{0, 7, 1, 0}}}},
     {L"Quantization range", L"QS", kNoDataSelectable, 2, {{{0, 6, 1, 0}}}},
     {L"PT Overscan / Underscan behaviour", L"", kScanBehaviour, 2, {{{0, 4, 2, 0}}}},
@@ -58,9 +50,9 @@ const BitRow kColorimetry[] = {
 const uint8_t kColorimetryReserved[3] = {0xE0, 0xF0, 0x00};
 
 // VESA display device.
-const ListRow kContentProtection = {L"Content protection support", L"",
+const ListField kContentProtection = {L"Content protection support", L"",
                                     L"None supported\r\nHDCP\r\nDTCP\r\nDPCP (DisplayPort)", 4, {{{0, 0, 8, 0}}}};
-const ListRow kOrientation[] = {
+const ListField kOrientation[] = {
     {L"Default orientation", L"", L"Landscape\r\nPortrait\r\nNot fixed\r\nUndefined", 12, {{{0, 6, 2, 0}}}},
     {L"Rotation capabilites", L"",
      L"No rotation\r\n90 degrees clockwise\r\n90 degrees counterclockwise\r\n90 degrees either direction", 12,
@@ -70,7 +62,7 @@ const ListRow kOrientation[] = {
     {L"Scan direction", L"", L"Not defined\r\nScan along long axis\r\nScan along short axis", 12,
      {{{0, 0, 2, 0}}}},
 };
-const ListRow kSubpixel = {
+const ListField kSubpixel = {
     L"Subpixel information (Layout/Configuration)", L"",
     L"(0) Not defined\r\n(1) RGB Vertical Stripes\r\n(2) RGB Horizontal stripes\r\n"
     L"(3) Vertical stripes (Order = chromasity order)\r\n(4) Horizontal stripes (Order = chromasity order)\r\n"
@@ -80,12 +72,12 @@ const ListRow kSubpixel = {
     L"(10) Five subpixels (Order as with chromasity)\r\n(11) Six subpixels (Order as with chromasity)\r\n"
     L"(12) Clairvoyante, Inc. PenTile Matrix(tm) Layout",
     13, {{{0, 0, 8, 0}}}};
-const ListRow kFramerateConversion = {
+const ListField kFramerateConversion = {
     L"Framerate conversion", L"",
     L"No conversion hardware\r\nSingle framebuffer or similar\r\nDouble buffering or similar\r\n"
     L"Conversion with intraframe interpolation",
     19, {{{0, 6, 2, 0}}}};
-const ListRow kResponseDirection = {L"Response time direction", L"", L"Black to white\r\nWhite to black", 30,
+const ListField kResponseDirection = {L"Response time direction", L"", L"Black to white\r\nWhite to black", 30,
                                     {{{0, 7, 1, 0}}}};
 
 const wchar_t kInterfaces[] = L"Analog\r\nLVDS\r\nRSDS\r\nDVI-D\r\nDVI-I (Analog)\r\nDVI-I (Digital)\r\nHDMI-A\r\n"
@@ -141,17 +133,6 @@ const uint8_t kPrimaryFree[4][8] = {
 const ECBitField kPrimaryCount = {{{23, 0, 2, 0}}};
 constexpr uint8_t kPrimaryReserved23 = 0x0C;
 
-std::wstring LineOrReserved(const wchar_t *choices, int code)
-{
-    std::wstring_view line;
-    return code >= 0 && ECLineAt(choices, static_cast<size_t>(code), &line) ? std::wstring(line) : L"RESERVED";
-}
-
-int LineCount(const wchar_t *choices)
-{
-    return static_cast<int>(ECLineCount(choices));
-}
-
 // The number before the separator and the one after it, each from its
 // leading digits (a missing part reads 0).
 void SplitPair(const std::wstring &text, wchar_t separator, std::wstring *left, std::wstring *right)
@@ -159,24 +140,6 @@ void SplitPair(const std::wstring &text, wchar_t separator, std::wstring *left, 
     const size_t at = text.find(separator);
     *left = text.substr(0, at);
     *right = at == std::wstring::npos ? std::wstring() : text.substr(at + 1);
-}
-
-// A node for row over the block at block; its setter encodes.
-ECEntry *AddListField(CEA861 *codec, ECEntry *parent, const ListRow &row, uint8_t *block)
-{
-    const ListRow *r = &row;
-    ECGetter getter = [r](int, uint8_t *d, EntryInfo *) {
-        return ECVariant::FromText(LineOrReserved(r->choices, static_cast<int>(ECReadField(r->bits, d))));
-    };
-    ECSetter setter = [codec, r](int, uint8_t *d, EntryInfo *, ECVariant v) {
-        if (v.Int < 0 || v.Int >= LineCount(r->choices))
-            return; // nothing chosen
-        ECWriteField(r->bits, d, static_cast<uint32_t>(v.Int));
-        codec->Encode();
-    };
-    return codec->Add(parent,
-                      MakeEntryInfo(ECT_LIST, row.name, row.choices, row.hint, std::move(setter), std::move(getter)),
-                      block + row.byte);
 }
 
 } // namespace
@@ -187,8 +150,8 @@ void CEA861::BuildExtendedBlock(ECEntry *node)
     const int code = slot[1];
     switch (code) {
     case 0:
-        for (const ListRow &row : kVideoCapability)
-            AddListField(this, node, row, slot);
+        for (const ListField &row : kVideoCapability)
+            AddListField(node, row, slot);
         return;
     case 1:
     case 17:
@@ -257,66 +220,30 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
             Encode();
         },
         [](int, uint8_t *d, EntryInfo *) {
-            return ECVariant::FromText(*d >= 0xD0 ? std::wstring(L"RESERVED")
-                                                  : LineOrReserved(kInterfaces, static_cast<int>(ECReadField(kInterfaceCode, d))));
+            return ECVariant::FromText(*d >= 0xD0 ? std::wstring_view(L"RESERVED")
+                                                  : LineOrReserved(kInterfaces, ECReadField(kInterfaceCode, d)));
         });
     BuildInterfaceSubfield(Add(node, interfaceInfo, b + 2, 0, ECBindRethink<&CEA861::BuildInterfaceSubfield>(this)));
 
     Add(node,
         MakeEntryInfo(
-            ECT_TEXT, L"Version", L"", L"",
-            [this](int, uint8_t *d, EntryInfo *, ECVariant v) {
-                std::wstring left, right;
-                SplitPair(v.Text, L'.', &left, &right);
-                const int version = ECVariant::FromText(left).Int, revision = ECVariant::FromText(right).Int;
-                if (version < 0 || version > 15) {
-                    Message("Version out of range - Possible range 0-15", EC_MSG_ERROR);
-                    return;
-                }
-                if (revision < 0 || revision > 15) {
-                    Message("Revision out of range - Possible range 0-15", EC_MSG_ERROR);
-                    return;
-                }
-                *d = static_cast<uint8_t>(16 * version + revision);
-                Encode();
-            },
+            ECT_TEXT, L"Version", L"", L"", ECBindSetter<&CEA861::SetDeviceVersion>(this),
             [](int, uint8_t *d, EntryInfo *) { return ECVariant::FromText(kv::formatC(L"%d.%d", *d >> 4, *d & 15)); }),
         b + 3);
-    AddListField(this, node, kContentProtection, b);
+    AddListField(node, kContentProtection, b);
     AddIntField(node, kMinLaneClock, b);
     AddIntField(node, kMaxLaneClock, b);
     AddIntField(node, kNativeWidth, b);
     AddIntField(node, kNativeHeight, b);
     Add(node,
-        MakeEntryInfo(
-            ECT_TEXT, L"Aspect Ratio", L"", L"1:1 -> 3.54:1",
-            [this](int, uint8_t *d, EntryInfo *, ECVariant v) {
-                std::wstring left, right;
-                SplitPair(v.Text, L':', &left, &right);
-                const double a = ECVariant::FromText(left).Real, c = ECVariant::FromText(right).Real;
-                if (a == 0 || c == 0) {
-                    Message("Invalid Aspect ratio - Enter aspect as <value>:<value>", EC_MSG_ERROR);
-                    return;
-                }
-                if (a < c) {
-                    Message("The left value must be greater than right value", EC_MSG_ERROR);
-                    return;
-                }
-                const double r = a / c;
-                if (r < 1 || r > 3.55) {
-                    Message("Out of range - Aspect must be in range of 1:1 to 3.55:1", EC_MSG_ERROR);
-                    return;
-                }
-                *d = static_cast<uint8_t>(std::min(255.0, (r - 0.995) * 100));
-                Encode();
-            },
-            [](int, uint8_t *d, EntryInfo *) {
-                return ECVariant::FromText(kv::formatC(L"%.2f:1", (*d + 100) / 100.0));
-            }),
+        MakeEntryInfo(ECT_TEXT, L"Aspect Ratio", L"", L"1:1 -> 3.54:1", ECBindSetter<&CEA861::SetDeviceAspect>(this),
+                      [](int, uint8_t *d, EntryInfo *) {
+                          return ECVariant::FromText(kv::formatC(L"%.2f:1", (*d + 100) / 100.0));
+                      }),
         b + 11);
-    for (const ListRow &row : kOrientation)
-        AddListField(this, node, row, b);
-    AddListField(this, node, kSubpixel, b);
+    for (const ListField &row : kOrientation)
+        AddListField(node, row, b);
+    AddListField(node, kSubpixel, b);
     for (const wchar_t *name : {L"Horizontal pixel pitch", L"Vertical pixel pitch"})
         Add(node,
             MakeEntryInfo(
@@ -338,36 +265,21 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
                         b);
     for (const BitRow &row : kDisplayCaps)
         AddBitField(caps, row.name, row.format, b + row.byte, row.bit);
-    Add(caps,
-        MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", ECBindSetter<&CEA861::ClearReservedEncode>(this),
-                      &ECHelper::GetReservedState),
-        b + 16, 0x07);
+    AddReservedMask(caps, L"Reserved bits", b + 16, 0x07);
     ECEntry *audio = Add(node, MakeEntryInfo(ECT_GROUP | ECT_READ_ONLY, L"Audio flags", L"", L"", nullptr, nullptr), b);
     for (const BitRow &row : kAudioFlags)
         AddBitField(audio, row.name, row.format, b + row.byte, row.bit);
-    Add(audio,
-        MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", ECBindSetter<&CEA861::ClearReservedEncode>(this),
-                      &ECHelper::GetReservedState),
-        b + 17, 0x1F);
+    AddReservedMask(audio, L"Reserved bits", b + 17, 0x1F);
 
     Add(node,
         MakeEntryInfo(
-            ECT_INT, L"Audio delay", L"", L"-254 - 254ms",
-            [this](int, uint8_t *d, EntryInfo *, ECVariant v) {
-                if (v.Int < -254 || v.Int > 254) {
-                    Message("Out of range - Possible range -254-254ms", EC_MSG_ERROR);
-                    return;
-                }
-                const int magnitude = (v.Int < 0 ? -v.Int : v.Int) / 2;
-                *d = static_cast<uint8_t>(magnitude | (v.Int >= 0 ? 0x80 : 0));
-                Encode();
-            },
+            ECT_INT, L"Audio delay", L"", L"-254 - 254ms", ECBindSetter<&CEA861::SetAudioDelay>(this),
             [this](int, uint8_t *d, EntryInfo *) {
                 Scratch.SetInt((*d & 0x80 ? 2 : -2) * (*d & 0x7F));
                 return Scratch;
             }),
         b + 18);
-    AddListField(this, node, kFramerateConversion, b);
+    AddListField(node, kFramerateConversion, b);
     AddIntField(node, kFramerateDeviation, b);
     AddIntField(node, kNativeFramerate, b);
     AddIntField(node, kInterfaceDepth, b);
@@ -391,10 +303,63 @@ void CEA861::BuildDisplayDevice(ECEntry *node)
         });
     BuildAdditionalPrimaries(Add(node, countInfo, b, 0, ECBindRethink<&CEA861::BuildAdditionalPrimaries>(this)));
 
-    AddListField(this, node, kResponseDirection, b);
+    AddListField(node, kResponseDirection, b);
     AddIntField(node, kResponseTime, b);
     AddIntField(node, kHorizontalOverscan, b);
     AddIntField(node, kVerticalOverscan, b);
+}
+
+// "Version" of the display device: version.revision, each 0-15, in one byte.
+void CEA861::SetDeviceVersion(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    std::wstring left, right;
+    SplitPair(value.Text, L'.', &left, &right);
+    const int version = ECVariant::FromText(left).Int, revision = ECVariant::FromText(right).Int;
+    if (version < 0 || version > 15) {
+        Message("Version out of range - Possible range 0-15", EC_MSG_ERROR);
+        return;
+    }
+    if (revision < 0 || revision > 15) {
+        Message("Revision out of range - Possible range 0-15", EC_MSG_ERROR);
+        return;
+    }
+    *data = static_cast<uint8_t>(16 * version + revision);
+    Encode();
+}
+
+// "Aspect Ratio" of the display device: a:c stored as (a / c - 1) * 100.
+void CEA861::SetDeviceAspect(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    std::wstring left, right;
+    SplitPair(value.Text, L':', &left, &right);
+    const double a = ECVariant::FromText(left).Real, c = ECVariant::FromText(right).Real;
+    if (a == 0 || c == 0) {
+        Message("Invalid Aspect ratio - Enter aspect as <value>:<value>", EC_MSG_ERROR);
+        return;
+    }
+    if (a < c) {
+        Message("The left value must be greater than right value", EC_MSG_ERROR);
+        return;
+    }
+    const double r = a / c;
+    if (r < 1 || r > 3.55) {
+        Message("Out of range - Aspect must be in range of 1:1 to 3.55:1", EC_MSG_ERROR);
+        return;
+    }
+    *data = static_cast<uint8_t>(std::min(255.0, (r - 0.995) * 100));
+    Encode();
+}
+
+// "Audio delay": 2 ms steps, bit 7 set for a positive delay.
+void CEA861::SetAudioDelay(int, uint8_t *data, EntryInfo *, ECVariant value)
+{
+    if (value.Int < -254 || value.Int > 254) {
+        Message("Out of range - Possible range -254-254ms", EC_MSG_ERROR);
+        return;
+    }
+    const int magnitude = (value.Int < 0 ? -value.Int : value.Int) / 2;
+    *data = static_cast<uint8_t>(magnitude | (value.Int >= 0 ? 0x80 : 0));
+    Encode();
 }
 
 void CEA861::BuildInterfaceSubfield(ECEntry *node)
@@ -406,10 +371,10 @@ void CEA861::BuildInterfaceSubfield(ECEntry *node)
         return;
     const int code = static_cast<int>(ECReadField(kInterfaceCode, d));
     if (code == 0) {
-        static const ListRow analog = {L"Analog interface type", L"",
+        static const ListField analog = {L"Analog interface type", L"",
                                        L"15HD/VGA (VESA EDDC std. pinout)\r\nVESA NAVI-V (15HD)\r\nVESA NAVI-D", 0,
                                        {{{0, 0, 4, 0}}}};
-        AddListField(this, node, analog, d);
+        AddListField(node, analog, d);
         return;
     }
     const wchar_t *lanes = code == 1 || code == 2 ? L"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15"

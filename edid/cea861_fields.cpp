@@ -1,6 +1,6 @@
-// Field handlers shared by the data-block content: bytes, bits, reserved
-// bits, identifiers, payload sizes and bit-field rows. Data is the field's
-// byte inside a slot; every setter that stores a value re-encodes.
+// Field handlers shared by the data-block content: bytes, identifiers and
+// payload sizes. Data is the field's byte inside a slot; every setter that
+// stores a value re-encodes.
 #include "edid/cea861.h"
 
 #include "platform/c_format.h"
@@ -26,18 +26,6 @@ void CEA861::SetByte(int, uint8_t *data, EntryInfo *, ECVariant value)
         return;
     }
     *data = static_cast<uint8_t>(value.Int);
-    Encode();
-}
-
-void CEA861::SetBitEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value)
-{
-    SetBit(param, data, info, std::move(value));
-    Encode();
-}
-
-void CEA861::ClearReservedEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value)
-{
-    ClearReserved(param, data, info, std::move(value));
     Encode();
 }
 
@@ -97,46 +85,4 @@ void CEA861::BuildPayloadBytes(ECEntry *node, int first)
             MakeEntryInfo(ECT_INT, kv::formatC(L"Payload Byte %d", i), L"", L"",
                           ECBindSetter<&CEA861::SetByte>(this), ECBindGetter<&CEA861::GetByte>(this)),
             block + first + i);
-}
-
-ECEntry *CEA861::AddIntField(ECEntry *parent, const IntField &row, uint8_t *data)
-{
-    const IntField *f = &row;
-    ECGetter getter = [this, f](int, uint8_t *d, EntryInfo *) {
-        Scratch.SetInt(static_cast<int>(ECReadField(f->Bits, d)) * f->Scale + f->Offset);
-        return Scratch;
-    };
-    ECSetter setter = [this, f](int, uint8_t *d, EntryInfo *, ECVariant v) {
-        if (v.Int < f->Min || v.Int > f->Max) {
-            Message(f->Refusal ? std::string(f->Refusal)
-                               : kv::formatC("Out of range - Possible range %d-%d", f->Min, f->Max),
-                    EC_MSG_ERROR);
-            return;
-        }
-        ECWriteField(f->Bits, d, static_cast<uint32_t>((v.Int - f->Offset) / f->Scale));
-        Encode();
-    };
-    return Add(parent, MakeEntryInfo(ECT_INT, row.Name, L"", row.Hint, std::move(setter), std::move(getter)), data);
-}
-
-ECEntry *CEA861::AddBitField(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *data, int bit)
-{
-    return Add(parent,
-               MakeEntryInfo(ECT_BIT, name, format, L"", ECBindSetter<&CEA861::SetBitEncode>(this), &ECHelper::GetBit),
-               data, bit);
-}
-
-ECEntry *CEA861::AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks)
-{
-    ECGetter getter = [masks](int, uint8_t *d, EntryInfo *) {
-        const bool bad = (d[0] & masks[0]) || (d[1] & masks[1]) || (d[2] & masks[2]);
-        return ECVariant::FromText(bad ? L"Bad" : L"Good");
-    };
-    ECSetter setter = [this, masks](int, uint8_t *d, EntryInfo *, ECVariant) {
-        for (int i = 0; i < 3; ++i)
-            d[i] = static_cast<uint8_t>(d[i] & ~masks[i]);
-        Encode();
-    };
-    return Add(parent, MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", std::move(setter), std::move(getter)),
-               data);
 }

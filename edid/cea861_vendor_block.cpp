@@ -200,10 +200,7 @@ void CEA861::BuildHdmiExtension(ECEntry *node)
     if (length >= 6) {
         for (const NamedBit &b : kByte6Flags)
             AddBitField(node, b.name, L" supported", block + b.byte, b.bit);
-        Add(node,
-            MakeEntryInfo(ECT_ACTION, L"Reserved bits, offset 6", L"", L"",
-                          ECBindSetter<&CEA861::ClearReservedEncode>(this), &ECHelper::GetReservedState),
-            block + 6, kByte6Reserved);
+        AddReservedMask(node, L"Reserved bits, offset 6", block + 6, kByte6Reserved);
     }
     if (length >= 7)
         Add(node,
@@ -225,10 +222,7 @@ void CEA861::BuildHdmiExtension(ECEntry *node)
                                        ECBindSetter<&CEA861::SetHdmiVideoPresent>(this), &ECHelper::GetBit),
                          block + 8, 5, ECBindRethink<&CEA861::BuildHdmiVideo>(this));
     BuildHdmiVideo(video);
-    Add(node,
-        MakeEntryInfo(ECT_ACTION, L"Reserved bits, offset 8", L"", L"", ECBindSetter<&CEA861::ClearReservedEncode>(this),
-                      &ECHelper::GetReservedState),
-        block + 8, kByte8Reserved);
+    AddReservedMask(node, L"Reserved bits, offset 8", block + 8, kByte8Reserved);
 }
 
 ECVariant CEA861::GetMaxTmds(int, uint8_t *data, EntryInfo *info)

@@ -39,6 +39,17 @@ bool IsTiming(const uint8_t *bytes)
     return bytes[0] != 0 || bytes[1] != 0;
 }
 
+// The list's index of the kind the bytes hold; -1 for a tag the list lacks.
+int KindIndex(const uint8_t *bytes)
+{
+    if (IsTiming(bytes))
+        return DisplayDescriptor::KindDetailedTiming;
+    for (int kind = DisplayDescriptor::KindSerialNumber; kind < DisplayDescriptor::KindCount; ++kind)
+        if (kKindTags[kind] == bytes[3])
+            return kind;
+    return -1;
+}
+
 // Kinds named but not defined before EDID 1.4. (The standard timings
 // descriptor exists since 1.3 and stays valid there.)
 bool NeedsRevision4(uint8_t tag)
@@ -50,14 +61,14 @@ bool NeedsRevision4(uint8_t tag)
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int revision, int number,
                                      uint8_t *bytes)
-    : Tree(tree), Revision(revision), standardTimings_(tree, this), id_(NextId()),
+    : ECHelper(tree), Revision(revision), standardTimings_(tree, this), id_(NextId()),
       alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
 }
 
 DisplayDescriptor::DisplayDescriptor(ECTreeView *tree, ECEntry *parent, int number, uint8_t *bytes)
-    : Tree(tree), Revision(AnyRevision), standardTimings_(tree, this), id_(NextId()),
+    : ECHelper(tree), Revision(AnyRevision), standardTimings_(tree, this), id_(NextId()),
       alive_(std::make_shared<DisplayDescriptor *>(this))
 {
     Create(parent, number, bytes);
@@ -73,7 +84,7 @@ void DisplayDescriptor::Create(ECEntry *parent, int number, uint8_t *bytes)
                                     kKindChoices, L"",
                                     ECBindSetter<&DisplayDescriptor::SetKind>(this),
                                     ECBindGetter<&DisplayDescriptor::GetKind>(this));
-    Root = new ECEntry(Tree, parent, info, bytes, 0, ECBindRethink<&DisplayDescriptor::BuildTree>(this));
+    Root = Add(parent, info, bytes, 0, ECBindRethink<&DisplayDescriptor::BuildTree>(this));
     Root->QuickConfig = [this](ECMenu *menu, ECEntry *node, std::function<void(ECEntry *)> picked) {
         FillQuickConfigMenu(menu, node, std::move(picked));
     };
@@ -98,9 +109,6 @@ void DisplayDescriptor::Message(const std::string &text, int level)
 
 std::wstring_view DisplayDescriptor::KindName(const uint8_t *bytes)
 {
-    if (IsTiming(bytes))
-        return L"Detailed Timing Descriptor";
-    const uint8_t tag = bytes[3];
     // Every descriptor is named on every read: the lines are found once.
     static const auto names = [] {
         std::array<std::wstring_view, KindCount> lines{};
@@ -108,10 +116,10 @@ std::wstring_view DisplayDescriptor::KindName(const uint8_t *bytes)
             lines[kind] = ECLine(kKindChoices, kind);
         return lines;
     }();
-    for (int kind = KindSerialNumber; kind < KindCount; ++kind)
-        if (kKindTags[kind] == tag)
-            return names[static_cast<size_t>(kind)];
-    if (tag <= 0x0F)
+    const int kind = KindIndex(bytes);
+    if (kind >= 0)
+        return names[static_cast<size_t>(kind)];
+    if (bytes[3] <= 0x0F)
         return L"Manufacturer specific [Not supported]";
     return L"Undefined [RESERVED]";
 }
@@ -144,9 +152,11 @@ ECVariant DisplayDescriptor::GetKind(int, uint8_t *data, EntryInfo *info)
 void DisplayDescriptor::SetKind(int, uint8_t *data, EntryInfo *, ECVariant value)
 {
     const int kind = value.Int;
-    if (kind == -1)
-        return; // nothing chosen
-    if (kind >= 0 && kind < KindCount && NeedsRevision4(kKindTags[kind]) && Revision < 4)
+    // Nothing chosen (-1), no kind of the list, or the kind in place: the
+    // bytes behind it stay.
+    if (kind < 0 || kind >= KindCount || kind == KindIndex(data))
+        return;
+    if (NeedsRevision4(kKindTags[kind]) && Revision < 4)
         Message("Warning: This type is not valid for current version of parent block", EC_MSG_WARNING);
     KindTemplate(kind, data);
 }
@@ -194,21 +204,21 @@ void DisplayDescriptor::SetReservedZero(int, uint8_t *data, EntryInfo *, ECVaria
 
 ECEntry *DisplayDescriptor::AddReservedByte(ECEntry *parent, const wchar_t *name, uint8_t *byte)
 {
-    return new ECEntry(Tree, parent,
-                       MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetReservedZero,
-                                     &DisplayDescriptor::GetReservedZero),
-                       byte, 0);
+    return Add(parent,
+               MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetReservedZero,
+                             &DisplayDescriptor::GetReservedZero),
+               byte);
 }
 
 void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
 {
     uint8_t *d = root->Data;
     AddReservedByte(root, L"RESERVED Byte 5", d + 4);
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_TEXT, std::wstring(KindName(d)), L"", L"12 chars max.",
-                              ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),
-                              ECBindGetter<&DisplayDescriptor::GetDescriptorText>(this)),
-                d, 0);
+    Add(root,
+        MakeEntryInfo(ECT_TEXT, std::wstring(KindName(d)), L"", L"12 chars max.",
+                      ECBindSetter<&DisplayDescriptor::SetDescriptorText>(this),
+                      ECBindGetter<&DisplayDescriptor::GetDescriptorText>(this)),
+        d);
 }
 
 ECVariant DisplayDescriptor::GetDescriptorText(int, uint8_t *data, EntryInfo *)

@@ -55,19 +55,17 @@ public:
     // The bytes a switch to kind writes (all 18); false for an index outside the list.
     static bool KindTemplate(int kind, uint8_t *out);
 
-    ECTreeView *Tree = nullptr;
     int Revision = AnyRevision;
     ECEntry *Root = nullptr; // owned; Data is byte 0 of the descriptor
     std::function<void(ECEntry *)> AfterChange;
 
-    // Top node.
+    // Top node. SetKind writes the chosen kind's template; an index outside
+    // the list, or the kind the bytes already hold, leaves them as they are.
     ECVariant GetKind(int param, uint8_t *data, EntryInfo *info);
     void SetKind(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     void BuildTree(ECEntry *node);
 
     // Detailed timing.
-    ECVariant GetTimingField(int param, uint8_t *data, EntryInfo *info);
-    void SetTimingField(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetPixelClock(int param, uint8_t *data, EntryInfo *info);
     void SetPixelClock(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetStereo(int param, uint8_t *data, EntryInfo *info);
@@ -111,8 +109,6 @@ public:
     // 0 for x, 1 for y, Data the byte holding their low bits.
     void BuildColorPointTree(ECEntry *root);
     void BuildSecondWhitePoint(ECEntry *node);
-    ECVariant GetWhiteIndex(int param, uint8_t *data, EntryInfo *info);
-    void SetWhiteIndex(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *info);
     void SetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetWhiteGamma(int param, uint8_t *data, EntryInfo *info);

@@ -5,7 +5,6 @@
 
 #include "edid/display_descriptor.h"
 #include "edid/ec_bit_field.h"
-#include "platform/c_format.h"
 
 namespace {
 
@@ -13,6 +12,12 @@ namespace {
 const ECBitField kCoordinate[2] = {{{{1, 0, 8, 2}, {0, 2, 2, 0}}}, {{{2, 0, 8, 2}, {0, 0, 2, 0}}}};
 
 const ECBitField kSecondIndex = {{{10, 0, 8, 0}}};
+
+// The index of the first white point and of the second (Data = the index).
+const ECHelper::IntField kWhiteIndex[2] = {
+    {L"White Point Index Number", L"1 - 255", {{{0, 0, 8, 0}}}, 1, 255, 1, 0, "Out of range - Possible range 1 - 255"},
+    {L"White Point Index Number", L"2 - 255", {{{0, 0, 8, 0}}}, 2, 255, 1, 0, "Out of range - Possible range 2 - 255"},
+};
 
 } // namespace
 
@@ -22,12 +27,12 @@ void DisplayDescriptor::BuildColorPointTree(ECEntry *root)
     AddReservedByte(root, L"RESERVED Byte 5", d + 4);
     AddWhitePoint(root, d + 5, 1, d + 6, d + 9);
     AddFixedBytes(root, L"RESERVED range", ColorPointPadding);
-    auto *second = new ECEntry(Tree, root,
-                               MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"Second White point definition",
-                                             L"Defined\r\nUndefined", L"",
-                                             ECBindSetter<&DisplayDescriptor::SetSecondPoint>(this),
-                                             ECBindGetter<&DisplayDescriptor::GetSecondPoint>(this)),
-                               d, 0, ECBindRethink<&DisplayDescriptor::BuildSecondWhitePoint>(this));
+    auto *second = Add(root,
+                       MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"Second White point definition",
+                                     L"Defined\r\nUndefined", L"",
+                                     ECBindSetter<&DisplayDescriptor::SetSecondPoint>(this),
+                                     ECBindGetter<&DisplayDescriptor::GetSecondPoint>(this)),
+                       d, 0, ECBindRethink<&DisplayDescriptor::BuildSecondWhitePoint>(this));
     BuildSecondWhitePoint(second);
 }
 
@@ -36,12 +41,7 @@ void DisplayDescriptor::BuildColorPointTree(ECEntry *root)
 ECEntry *DisplayDescriptor::AddWhitePoint(ECEntry *parent, uint8_t *index, int firstIndex, uint8_t *lowBits,
                                           uint8_t *gamma)
 {
-    new ECEntry(Tree, parent,
-                MakeEntryInfo(ECT_INT, L"White Point Index Number", L"",
-                              kv::formatC(L"%d - 255", firstIndex),
-                              ECBindSetter<&DisplayDescriptor::SetWhiteIndex>(this),
-                              ECBindGetter<&DisplayDescriptor::GetWhiteIndex>(this)),
-                index, firstIndex);
+    AddIntField(parent, kWhiteIndex[firstIndex == 1 ? 0 : 1], index);
     const wchar_t *const names[2] = {L"White point x-coord", L"White point y-coord"};
     for (int axis = 0; axis < 2; ++axis) {
         // Param stays 0, as for every node; the axis is bound here.
@@ -51,14 +51,14 @@ ECEntry *DisplayDescriptor::AddWhitePoint(ECEntry *parent, uint8_t *index, int f
         ECSetter set = [this, axis](int, uint8_t *data, EntryInfo *info, ECVariant value) {
             SetWhiteCoordinate(axis, data, info, std::move(value));
         };
-        new ECEntry(Tree, parent, MakeEntryInfo(ECT_FLOAT, names[axis], L"%g", L"0.0000 - 1.0000", set, get),
-                    lowBits, 0);
+        Add(parent, MakeEntryInfo(ECT_FLOAT, names[axis], L"%g", L"0.0000 - 1.0000", set, get),
+            lowBits);
     }
-    return new ECEntry(Tree, parent,
-                       MakeEntryInfo(ECT_FLOAT, L"Gamma", L"%g", L"1.00 - 3.54",
-                                     ECBindSetter<&DisplayDescriptor::SetWhiteGamma>(this),
-                                     ECBindGetter<&DisplayDescriptor::GetWhiteGamma>(this)),
-                       gamma, 0);
+    return Add(parent,
+               MakeEntryInfo(ECT_FLOAT, L"Gamma", L"%g", L"1.00 - 3.54",
+                             ECBindSetter<&DisplayDescriptor::SetWhiteGamma>(this),
+                             ECBindGetter<&DisplayDescriptor::GetWhiteGamma>(this)),
+               gamma);
 }
 
 void DisplayDescriptor::BuildSecondWhitePoint(ECEntry *node)
@@ -69,20 +69,6 @@ void DisplayDescriptor::BuildSecondWhitePoint(ECEntry *node)
         AddWhitePoint(node, d + 10, 2, d + 11, d + 14);
     else
         AddFixedBytes(node, L"Pt2 RESERVED", SecondPointZeros);
-}
-
-ECVariant DisplayDescriptor::GetWhiteIndex(int, uint8_t *data, EntryInfo *)
-{
-    return ECVariant::FromInt(*data);
-}
-
-void DisplayDescriptor::SetWhiteIndex(int param, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < param || value.Int > 255) {
-        Message(kv::formatC("Out of range - Possible range %d - 255", param), EC_MSG_ERROR);
-        return;
-    }
-    *data = static_cast<uint8_t>(value.Int);
 }
 
 ECVariant DisplayDescriptor::GetWhiteCoordinate(int axis, uint8_t *data, EntryInfo *)

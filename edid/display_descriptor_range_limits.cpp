@@ -109,31 +109,31 @@ void DisplayDescriptor::BuildRangeLimitsTree(ECEntry *root)
     ECEntry *offsets[2];
     const wchar_t *const offsetNames[2] = {L"Vertical range limit offsets", L"Horizontal range limit offsets"};
     for (int i = 0; i < 2; ++i)
-        offsets[i] = new ECEntry(Tree, root,
-                                 MakeEntryInfo(ECT_LIST, offsetNames[i], kOffsetChoices, L"",
-                                               ECBindSetter<&DisplayDescriptor::SetRangeOffsets>(this),
-                                               ECBindGetter<&DisplayDescriptor::GetRangeOffsets>(this)),
-                                 d, i);
+        offsets[i] = Add(root,
+                         MakeEntryInfo(ECT_LIST, offsetNames[i], kOffsetChoices, L"",
+                                       ECBindSetter<&DisplayDescriptor::SetRangeOffsets>(this),
+                                       ECBindGetter<&DisplayDescriptor::GetRangeOffsets>(this)),
+                         d, i);
     const wchar_t *const rateNames[4] = {L"Minimum vertical rate", L"Maximum vertical rate",
                                          L"Minimum horizontal rate", L"Maximum horizontal rate"};
     for (int i = 0; i < 4; ++i) {
-        auto *rate = new ECEntry(Tree, root,
-                                 MakeEntryInfo(ECT_INT | ECT_COMPARE_ON_DEPEND, rateNames[i], L"", L"",
-                                               ECBindSetter<&DisplayDescriptor::SetRate>(this),
-                                               ECBindGetter<&DisplayDescriptor::GetRate>(this)),
-                                 d, i);
+        auto *rate = Add(root,
+                         MakeEntryInfo(ECT_INT | ECT_COMPARE_ON_DEPEND, rateNames[i], L"", L"",
+                                       ECBindSetter<&DisplayDescriptor::SetRate>(this),
+                                       ECBindGetter<&DisplayDescriptor::GetRate>(this)),
+                         d, i);
         rate->AddDependency(offsets[kRates[i].offsetField]->GetPath());
     }
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_INT, L"Maximum pixel clock", L"", L"10 - 2550MHz",
-                              ECBindSetter<&DisplayDescriptor::SetMaxClock>(this),
-                              ECBindGetter<&DisplayDescriptor::GetMaxClock>(this)),
-                d, 0);
-    auto *support = new ECEntry(Tree, root,
-                                MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"Video Timing support", kSupportChoices,
-                                              L"", ECBindSetter<&DisplayDescriptor::SetTimingSupport>(this),
-                                              ECBindGetter<&DisplayDescriptor::GetTimingSupport>(this)),
-                                d, 0, ECBindRethink<&DisplayDescriptor::BuildTimingSupport>(this));
+    Add(root,
+        MakeEntryInfo(ECT_INT, L"Maximum pixel clock", L"", L"10 - 2550MHz",
+                      ECBindSetter<&DisplayDescriptor::SetMaxClock>(this),
+                      ECBindGetter<&DisplayDescriptor::GetMaxClock>(this)),
+        d);
+    auto *support = Add(root,
+                        MakeEntryInfo(ECT_LIST | ECT_RETHINK_ON_SET, L"Video Timing support", kSupportChoices,
+                                      L"", ECBindSetter<&DisplayDescriptor::SetTimingSupport>(this),
+                                      ECBindGetter<&DisplayDescriptor::GetTimingSupport>(this)),
+                        d, 0, ECBindRethink<&DisplayDescriptor::BuildTimingSupport>(this));
     BuildTimingSupport(support);
 }
 
@@ -174,52 +174,48 @@ void DisplayDescriptor::BuildSecondaryGtf(ECEntry *node)
         {ECT_FLOAT, L"Curve var. J", L"%.1f", L"0.0 - 127.5, 0.5 resolution"},
     };
     for (int i = 0; i < 5; ++i)
-        new ECEntry(Tree, node,
-                    MakeEntryInfo(rows[i].kind, rows[i].name, rows[i].format, rows[i].hint,
-                                  ECBindSetter<&DisplayDescriptor::SetGtfField>(this),
-                                  ECBindGetter<&DisplayDescriptor::GetGtfField>(this)),
-                    d, i);
+        Add(node,
+            MakeEntryInfo(rows[i].kind, rows[i].name, rows[i].format, rows[i].hint,
+                          ECBindSetter<&DisplayDescriptor::SetGtfField>(this),
+                          ECBindGetter<&DisplayDescriptor::GetGtfField>(this)),
+            d, i);
 }
 
 void DisplayDescriptor::BuildCvt(ECEntry *node)
 {
     uint8_t *d = node->Data;
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_TEXT, L"CVT Version", L"", L"1.0 -> 15.15",
-                              ECBindSetter<&DisplayDescriptor::SetCvtVersion>(this),
-                              ECBindGetter<&DisplayDescriptor::GetCvtVersion>(this)),
-                d, 0);
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_FLOAT, L"Max pixel clock, HI-res", L"%.2f", L"10 - 2550 MHz, 0.25MHz resolution",
-                              ECBindSetter<&DisplayDescriptor::SetCvtClock>(this),
-                              ECBindGetter<&DisplayDescriptor::GetCvtClock>(this)),
-                d, 0);
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_INT, L"Maximum active pixels, horizontal", L"", L"0=Unlimited",
-                              ECBindSetter<&DisplayDescriptor::SetCvtPixels>(this),
-                              ECBindGetter<&DisplayDescriptor::GetCvtPixels>(this)),
-                d, 0);
-    auto addBit = [&](const CvtBit &b) {
-        new ECEntry(Tree, node,
-                    MakeEntryInfo(ECT_BIT, b.name, L" Supported", L"", &ECHelper::SetBit, &ECHelper::GetBit),
-                    d + b.byte, b.bit);
-    };
+    Add(node,
+        MakeEntryInfo(ECT_TEXT, L"CVT Version", L"", L"1.0 -> 15.15",
+                      ECBindSetter<&DisplayDescriptor::SetCvtVersion>(this),
+                      ECBindGetter<&DisplayDescriptor::GetCvtVersion>(this)),
+        d);
+    Add(node,
+        MakeEntryInfo(ECT_FLOAT, L"Max pixel clock, HI-res", L"%.2f", L"10 - 2550 MHz, 0.25MHz resolution",
+                      ECBindSetter<&DisplayDescriptor::SetCvtClock>(this),
+                      ECBindGetter<&DisplayDescriptor::GetCvtClock>(this)),
+        d);
+    Add(node,
+        MakeEntryInfo(ECT_INT, L"Maximum active pixels, horizontal", L"", L"0=Unlimited",
+                      ECBindSetter<&DisplayDescriptor::SetCvtPixels>(this),
+                      ECBindGetter<&DisplayDescriptor::GetCvtPixels>(this)),
+        d);
+    auto addBit = [&](const CvtBit &b) { AddBitField(node, b.name, L" Supported", d + b.byte, b.bit); };
     for (const CvtBit &b : kAspectBits)
         addBit(b);
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_LIST, L"Preferred Aspect", kAspectChoices, L"",
-                              ECBindSetter<&DisplayDescriptor::SetPreferredAspect>(this),
-                              ECBindGetter<&DisplayDescriptor::GetPreferredAspect>(this)),
-                d, 0);
+    Add(node,
+        MakeEntryInfo(ECT_LIST, L"Preferred Aspect", kAspectChoices, L"",
+                      ECBindSetter<&DisplayDescriptor::SetPreferredAspect>(this),
+                      ECBindGetter<&DisplayDescriptor::GetPreferredAspect>(this)),
+        d);
     for (const CvtBit &b : kBlankingBits)
         addBit(b);
     for (const CvtBit &b : kScalingBits)
         addBit(b);
-    new ECEntry(Tree, node,
-                MakeEntryInfo(ECT_INT, L"Preferred refresh rate", L"", L"",
-                              ECBindSetter<&DisplayDescriptor::SetPreferredRefresh>(this),
-                              ECBindGetter<&DisplayDescriptor::GetPreferredRefresh>(this)),
-                d, 0);
+    Add(node,
+        MakeEntryInfo(ECT_INT, L"Preferred refresh rate", L"", L"",
+                      ECBindSetter<&DisplayDescriptor::SetPreferredRefresh>(this),
+                      ECBindGetter<&DisplayDescriptor::GetPreferredRefresh>(this)),
+        d);
 }
 
 ECVariant DisplayDescriptor::GetRangeOffsets(int param, uint8_t *data, EntryInfo *)

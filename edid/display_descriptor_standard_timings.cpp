@@ -43,10 +43,10 @@ void DisplayDescriptor::BuildStandardTiming(ECEntry *node)
 
 ECEntry *DisplayDescriptor::AddFixedBytes(ECEntry *parent, const wchar_t *name, FixedBytes which)
 {
-    return new ECEntry(Tree, parent,
-                       MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetFixedBytes,
-                                     &DisplayDescriptor::GetFixedBytes),
-                       parent->Data, which);
+    return Add(parent,
+               MakeEntryInfo(ECT_ACTION, name, L"", L"", &DisplayDescriptor::SetFixedBytes,
+                             &DisplayDescriptor::GetFixedBytes),
+               parent->Data, which);
 }
 
 ECVariant DisplayDescriptor::GetFixedBytes(int param, uint8_t *data, EntryInfo *)

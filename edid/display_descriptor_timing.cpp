@@ -3,33 +3,29 @@
 
 #include "edid/ec_bit_field.h"
 #include "edid/ec_text.h"
-#include "platform/c_format.h"
 
 namespace {
 
-struct TimingField {
-    const wchar_t *name;
-    const wchar_t *hint;
-    int max;
-    ECBitField bits;
-};
+// Refusals of the timing fields, by their largest value.
+constexpr const char *kTo4095 = "Out of range - Possible range 0 - 4095";
+constexpr const char *kTo1023 = "Out of range - Possible range 0 - 1023";
+constexpr const char *kTo63 = "Out of range - Possible range 0 - 63";
+constexpr const char *kTo255 = "Out of range - Possible range 0 - 255";
 
-const TimingField kTimingFields[] = {
-    {L"Horizontal addressable video", L"0 - 4095 pixels", 4095, {{{2, 0, 8, 0}, {4, 4, 4, 8}}}},
-    {L"Horizontal Blanking", L"0 - 4095 pixels", 4095, {{{3, 0, 8, 0}, {4, 0, 4, 8}}}},
-    {L"Vertical addressable video", L"0-4095 lines", 4095, {{{5, 0, 8, 0}, {7, 4, 4, 8}}}},
-    {L"Vertical blanking", L"0-4095 lines", 4095, {{{6, 0, 8, 0}, {7, 0, 4, 8}}}},
-    {L"Horizontal Front Porch", L"0-1023 pixels", 1023, {{{8, 0, 8, 0}, {11, 6, 2, 8}}}},
-    {L"Horizontal pulse width", L"0-1023 pixels", 1023, {{{9, 0, 8, 0}, {11, 4, 2, 8}}}},
-    {L"Vertical Front Porch", L"0-63 lines", 63, {{{10, 4, 4, 0}, {11, 2, 2, 4}}}},
-    {L"Vertical pulse width", L"0-63 lines", 63, {{{10, 0, 4, 0}, {11, 0, 2, 4}}}},
-    {L"Horizontal Video Size", L"0-4095 mm", 4095, {{{12, 0, 8, 0}, {14, 4, 4, 8}}}},
-    {L"Vertical Video Size", L"0-4095 mm", 4095, {{{13, 0, 8, 0}, {14, 0, 4, 8}}}},
-    {L"Left or Right border", L"0-255 pixels", 255, {{{15, 0, 8, 0}}}},
-    {L"Top or Bottom border", L"0-255 pixels", 255, {{{16, 0, 8, 0}}}},
+const ECHelper::IntField kTimingFields[] = {
+    {L"Horizontal addressable video", L"0 - 4095 pixels", {{{2, 0, 8, 0}, {4, 4, 4, 8}}}, 0, 4095, 1, 0, kTo4095},
+    {L"Horizontal Blanking", L"0 - 4095 pixels", {{{3, 0, 8, 0}, {4, 0, 4, 8}}}, 0, 4095, 1, 0, kTo4095},
+    {L"Vertical addressable video", L"0-4095 lines", {{{5, 0, 8, 0}, {7, 4, 4, 8}}}, 0, 4095, 1, 0, kTo4095},
+    {L"Vertical blanking", L"0-4095 lines", {{{6, 0, 8, 0}, {7, 0, 4, 8}}}, 0, 4095, 1, 0, kTo4095},
+    {L"Horizontal Front Porch", L"0-1023 pixels", {{{8, 0, 8, 0}, {11, 6, 2, 8}}}, 0, 1023, 1, 0, kTo1023},
+    {L"Horizontal pulse width", L"0-1023 pixels", {{{9, 0, 8, 0}, {11, 4, 2, 8}}}, 0, 1023, 1, 0, kTo1023},
+    {L"Vertical Front Porch", L"0-63 lines", {{{10, 4, 4, 0}, {11, 2, 2, 4}}}, 0, 63, 1, 0, kTo63},
+    {L"Vertical pulse width", L"0-63 lines", {{{10, 0, 4, 0}, {11, 0, 2, 4}}}, 0, 63, 1, 0, kTo63},
+    {L"Horizontal Video Size", L"0-4095 mm", {{{12, 0, 8, 0}, {14, 4, 4, 8}}}, 0, 4095, 1, 0, kTo4095},
+    {L"Vertical Video Size", L"0-4095 mm", {{{13, 0, 8, 0}, {14, 0, 4, 8}}}, 0, 4095, 1, 0, kTo4095},
+    {L"Left or Right border", L"0-255 pixels", {{{15, 0, 8, 0}}}, 0, 255, 1, 0, kTo255},
+    {L"Top or Bottom border", L"0-255 pixels", {{{16, 0, 8, 0}}}, 0, 255, 1, 0, kTo255},
 };
-
-constexpr int kTimingFieldCount = static_cast<int>(sizeof(kTimingFields) / sizeof(kTimingFields[0]));
 
 const wchar_t kStereoChoices[] =
     L"No Stereo\r\nField sequential stereo, Right on sync=1\r\nField sequential stereo, Left on sync=1\r\n"
@@ -46,24 +42,19 @@ const uint8_t kStereoBits[7] = {0x00, 0x20, 0x40, 0x21, 0x41, 0x60, 0x61};
 void DisplayDescriptor::BuildDetailedTiming(ECEntry *root)
 {
     uint8_t *d = root->Data;
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_INT, L"Pixel Clock", L"", L"10 - 655350 kHz",
-                              ECBindSetter<&DisplayDescriptor::SetPixelClock>(this),
-                              ECBindGetter<&DisplayDescriptor::GetPixelClock>(this)),
-                d, 0);
-    for (int i = 0; i < kTimingFieldCount; ++i)
-        new ECEntry(Tree, root,
-                    MakeEntryInfo(ECT_INT, kTimingFields[i].name, L"", kTimingFields[i].hint,
-                                  ECBindSetter<&DisplayDescriptor::SetTimingField>(this),
-                                  ECBindGetter<&DisplayDescriptor::GetTimingField>(this)),
-                    d, i);
-    new ECEntry(Tree, root, MakeEntryInfo(ECT_BIT, L"Interlaced", L"", L"", &ECHelper::SetBit, &ECHelper::GetBit),
-                d + 17, 7);
-    new ECEntry(Tree, root,
-                MakeEntryInfo(ECT_LIST, L"Stereo viewing support", kStereoChoices, L"",
-                              ECBindSetter<&DisplayDescriptor::SetStereo>(this),
-                              ECBindGetter<&DisplayDescriptor::GetStereo>(this)),
-                d, 0);
+    Add(root,
+        MakeEntryInfo(ECT_INT, L"Pixel Clock", L"", L"10 - 655350 kHz",
+                      ECBindSetter<&DisplayDescriptor::SetPixelClock>(this),
+                      ECBindGetter<&DisplayDescriptor::GetPixelClock>(this)),
+        d);
+    for (const IntField &row : kTimingFields)
+        AddIntField(root, row, d);
+    AddBitField(root, L"Interlaced", L"", d + 17, 7);
+    Add(root,
+        MakeEntryInfo(ECT_LIST, L"Stereo viewing support", kStereoChoices, L"",
+                      ECBindSetter<&DisplayDescriptor::SetStereo>(this),
+                      ECBindGetter<&DisplayDescriptor::GetStereo>(this)),
+        d);
     ECEntry *sync = AddSyncList(root, L"Sync Signal Definition", 4, L"Analog\r\nDigital", ECT_RETHINK_ON_SET,
                                 ECBindRethink<&DisplayDescriptor::BuildSyncTree>(this));
     sync->Info->Hint = L"Analog or Digital";
@@ -88,26 +79,6 @@ void DisplayDescriptor::SetPixelClock(int, uint8_t *data, EntryInfo *, ECVariant
     if (khz % 10 != 0)
         Message("Precision - Pixel clock may only be set with precision of 10 kHz", EC_MSG_WARNING);
     ECWriteField(kPixelClock, data, static_cast<uint32_t>(khz / 10));
-}
-
-ECVariant DisplayDescriptor::GetTimingField(int param, uint8_t *data, EntryInfo *)
-{
-    ECVariant v;
-    if (param >= 0 && param < kTimingFieldCount)
-        v.SetInt(static_cast<int>(ECReadField(kTimingFields[param].bits, data)));
-    return v;
-}
-
-void DisplayDescriptor::SetTimingField(int param, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (param < 0 || param >= kTimingFieldCount)
-        return;
-    const TimingField &f = kTimingFields[param];
-    if (value.Int < 0 || value.Int > f.max) {
-        Message(kv::formatC("Out of range - Possible range 0 - %d", f.max), EC_MSG_ERROR);
-        return;
-    }
-    ECWriteField(f.bits, data, static_cast<uint32_t>(value.Int));
 }
 
 ECVariant DisplayDescriptor::GetStereo(int, uint8_t *data, EntryInfo *)
@@ -157,7 +128,7 @@ ECEntry *DisplayDescriptor::AddSyncList(ECEntry *parent, const wchar_t *name, in
                                     ECBindGetter<&DisplayDescriptor::GetSyncBit>(this));
     // Data is the descriptor's byte 0: the handlers address byte 17.
     uint8_t *d = parent->Data;
-    return new ECEntry(Tree, parent, info, d, bit, std::move(rethink));
+    return Add(parent, info, d, bit, std::move(rethink));
 }
 
 void DisplayDescriptor::BuildSyncTree(ECEntry *node)

@@ -4,7 +4,8 @@
 // byte Byte (counted from the field's Data) at the value's bits from
 // ValueLow up. Every codec reads and writes such fields through these two
 // functions, so a field is one row of a table rather than its own shifts
-// and masks. Pieces of width 0 are unused.
+// and masks. Pieces of width 0 are unused; a piece lies within its byte
+// (Low + Width at most 8).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ constexpr uint32_t ECReadField(const ECBitField &field, const uint8_t *data)
     for (const ECBitPiece &p : field.Pieces) {
         if (p.Width <= 0)
             continue;
-        const uint32_t mask = p.Width >= 32 ? 0xFFFFFFFFu : (1u << p.Width) - 1;
+        const uint32_t mask = (1u << p.Width) - 1;
         value |= ((static_cast<uint32_t>(data[p.Byte]) >> p.Low) & mask) << p.ValueLow;
     }
     return value;
@@ -40,7 +41,7 @@ constexpr void ECWriteField(const ECBitField &field, uint8_t *data, uint32_t val
     for (const ECBitPiece &p : field.Pieces) {
         if (p.Width <= 0)
             continue;
-        const uint32_t mask = (p.Width >= 8 ? 0xFFu : (1u << p.Width) - 1) << p.Low;
+        const uint32_t mask = ((1u << p.Width) - 1) << p.Low;
         const uint32_t bits = ((value >> p.ValueLow) << p.Low) & mask;
         data[p.Byte] = static_cast<uint8_t>((data[p.Byte] & ~mask) | bits);
     }

@@ -90,14 +90,12 @@ public:
     iterator end() const { return iterator(); }
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    ECEntry *front() const { return head_; }
     void push_back(ECEntry *node);
     void erase(ECEntry *node);
 
     // The nodes that have dependencies, in chain order: what the dependency
     // engine looks at, instead of every node of the tree.
     void Watch(ECEntry *node);
-    const std::vector<ECEntry *> &Watchers() const { return watchers_; }
     // The first watcher created after the node numbered order; null when none.
     ECEntry *WatcherAfter(uint64_t order) const;
     // The number the next node joining the chain gets.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edid/ec_entry.h"
+#include "edid/ec_text.h"
 #include "platform/c_format.h"
 #include "platform/cp1252_wide.h"
 
@@ -75,6 +76,95 @@ ECEntry *ECHelper::AddChecksumField(ECTreeView *tree, ECEntry *blockNode, uint8_
     auto *node = new ECEntry(tree, blockNode, info, block, 0);
     node->AddDependency(contentPattern);
     return node;
+}
+
+ECEntry *ECHelper::Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param, ECRethinkFn rethink)
+{
+    return new ECEntry(Tree, parent, info, data, param, std::move(rethink));
+}
+
+void ECHelper::SetBitEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value)
+{
+    SetBit(param, data, info, std::move(value));
+    Encode();
+}
+
+void ECHelper::ClearReservedEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value)
+{
+    ClearReserved(param, data, info, std::move(value));
+    Encode();
+}
+
+ECEntry *ECHelper::AddIntField(ECEntry *parent, const IntField &row, uint8_t *data)
+{
+    const IntField *f = &row;
+    ECGetter getter = [f](int, uint8_t *d, EntryInfo *) {
+        return ECVariant::FromInt(static_cast<int>(ECReadField(f->Bits, d)) * f->Scale + f->Offset);
+    };
+    ECSetter setter = [this, f](int, uint8_t *d, EntryInfo *, ECVariant v) {
+        if (v.Int < f->Min || v.Int > f->Max) {
+            Message(f->Refusal ? std::string(f->Refusal)
+                               : kv::formatC("Out of range - Possible range %d-%d", f->Min, f->Max),
+                    EC_MSG_ERROR);
+            return;
+        }
+        ECWriteField(f->Bits, d, static_cast<uint32_t>((v.Int - f->Offset) / f->Scale));
+        Encode();
+    };
+    return Add(parent, MakeEntryInfo(row.Kind, row.Name, row.Format, row.Hint, std::move(setter), std::move(getter)),
+               data);
+}
+
+ECEntry *ECHelper::AddListField(ECEntry *parent, const ListField &row, uint8_t *data)
+{
+    const ListField *r = &row;
+    ECGetter getter = [r](int, uint8_t *d, EntryInfo *) {
+        return ECVariant::FromText(LineOrReserved(r->Choices, ECReadField(r->Bits, d)));
+    };
+    ECSetter setter = [this, r](int, uint8_t *d, EntryInfo *, ECVariant v) {
+        if (v.Int < 0 || static_cast<size_t>(v.Int) >= ECLineCount(r->Choices))
+            return; // nothing chosen
+        ECWriteField(r->Bits, d, static_cast<uint32_t>(v.Int));
+        Encode();
+    };
+    return Add(parent, MakeEntryInfo(ECT_LIST, row.Name, row.Choices, row.Hint, std::move(setter), std::move(getter)),
+               data + row.Byte);
+}
+
+std::wstring_view ECHelper::LineOrReserved(const wchar_t *choices, uint32_t code)
+{
+    std::wstring_view line;
+    return ECLineAt(choices, code, &line) ? line : std::wstring_view(L"RESERVED");
+}
+
+ECEntry *ECHelper::AddBitField(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *data, int bit)
+{
+    return Add(parent,
+               MakeEntryInfo(ECT_BIT, name, format, L"", ECBindSetter<&ECHelper::SetBitEncode>(this), &ECHelper::GetBit),
+               data, bit);
+}
+
+ECEntry *ECHelper::AddReservedMask(ECEntry *parent, const wchar_t *name, uint8_t *data, uint8_t mask)
+{
+    return Add(parent,
+               MakeEntryInfo(ECT_ACTION, name, L"", L"", ECBindSetter<&ECHelper::ClearReservedEncode>(this),
+                             &ECHelper::GetReservedState),
+               data, mask);
+}
+
+ECEntry *ECHelper::AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks)
+{
+    ECGetter getter = [masks](int, uint8_t *d, EntryInfo *) {
+        const bool bad = (d[0] & masks[0]) || (d[1] & masks[1]) || (d[2] & masks[2]);
+        return ECVariant::FromText(bad ? L"Bad" : L"Good");
+    };
+    ECSetter setter = [this, masks](int, uint8_t *d, EntryInfo *, ECVariant) {
+        for (int i = 0; i < 3; ++i)
+            d[i] = static_cast<uint8_t>(d[i] & ~masks[i]);
+        Encode();
+    };
+    return Add(parent, MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", std::move(setter), std::move(getter)),
+               data);
 }
 
 void ECHelper::PostToNode(ECEntry *node, const std::string &text, int level)

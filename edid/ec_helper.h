@@ -9,11 +9,18 @@
 // Codecs send EC_MSG_ERROR when a setter refuses a value (naming the
 // permitted range, bytes left unchanged) and EC_MSG_WARNING when a value is
 // stored with reduced precision.
+//
+// A plain field is one row of a table: AddIntField, AddListField,
+// AddBitField and the reserved-bit checks make its node from the row, read
+// and write it through the shared bit-field functions (ec_bit_field.h), and
+// end every stored value in Encode. Fields with rules of their own keep
+// their own getter and setter.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "edid/ec_bit_field.h"
 #include "edid/ec_variant.h"
 #include "edid/ec_view.h"
 
@@ -21,6 +28,7 @@ class ECEntry;
 
 class ECHelper {
 public:
+    explicit ECHelper(ECTreeView *tree = nullptr) : Tree(tree) {}
     virtual ~ECHelper() = default;
     // text is 8-bit (Windows-1252).
     virtual void Message(const std::string &text, int level) = 0;
@@ -52,6 +60,63 @@ public:
     // path matching contentPattern (for example "*" + block path + "/Version*").
     static ECEntry *AddChecksumField(ECTreeView *tree, ECEntry *blockNode, uint8_t *block,
                                      const std::wstring &contentPattern);
+
+    // A node under parent in the codec's tree.
+    ECEntry *Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param = 0, ECRethinkFn rethink = nullptr);
+
+    // Called by the row setters once they stored a value: a codec that edits
+    // copies of its block re-assembles it here. Nothing by default.
+    virtual void Encode() {}
+
+    // An integer field: the value shown is raw * Scale + Offset; a value
+    // outside Min-Max is refused with Refusal (default "Out of range -
+    // Possible range Min-Max"). Kind ECT_HEX with a Format shows it in hex.
+    struct IntField {
+        const wchar_t *Name;
+        const wchar_t *Hint;
+        ECBitField Bits;
+        int Min;
+        int Max;
+        int Scale = 1;
+        int Offset = 0;
+        const char *Refusal = nullptr;
+        int Kind = ECT_INT;
+        const wchar_t *Format = L"";
+    };
+    // A node for row over the bytes at data. row must outlive the node (a
+    // static table).
+    ECEntry *AddIntField(ECEntry *parent, const IntField &row, uint8_t *data);
+
+    // A choice list over Bits of byte Byte; codes without a line read
+    // "RESERVED", a choice outside the list writes nothing.
+    struct ListField {
+        const wchar_t *Name;
+        const wchar_t *Hint;
+        const wchar_t *Choices;
+        int Byte;
+        ECBitField Bits; // Data = the byte
+    };
+    // A node for row over the bytes from data (its Data is data + Byte). row
+    // must outlive the node.
+    ECEntry *AddListField(ECEntry *parent, const ListField &row, uint8_t *data);
+    // Line code of choices, or "RESERVED" when it has no such line.
+    static std::wstring_view LineOrReserved(const wchar_t *choices, uint32_t code);
+
+    // A check box over bit of the byte at data, written with SetBitEncode.
+    ECEntry *AddBitField(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *data, int bit);
+    // An action over the byte at data: "Bad" while any bit of mask is set;
+    // Re-calculate clears them (ClearReservedEncode).
+    ECEntry *AddReservedMask(ECEntry *parent, const wchar_t *name, uint8_t *data, uint8_t mask);
+    // "Reserved bits" over data[0..2]: "Bad" while any bit of masks is set;
+    // Re-calculate clears them and encodes. masks must outlive the node.
+    ECEntry *AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t *masks);
+
+    // SetBit and ClearReserved, then Encode.
+    void SetBitEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+    void ClearReservedEncode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
+
+    // The tree the codec's nodes show in; null when headless.
+    ECTreeView *Tree = nullptr;
 
 protected:
     // Hands an 8-bit message to node (normally the codec's top node).

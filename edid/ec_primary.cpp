@@ -14,20 +14,41 @@
 #include "platform/bounded_file.h"
 #include "platform/c_format.h"
 
-// Marks a call that changes the collection, so that a host callback made
-// from inside it cannot change the collection under the engine's feet.
-class ECBusyScope {
+namespace {
+
+// Counts a running call for as long as it lasts, however it ends.
+class CallCount {
 public:
-    explicit ECBusyScope(ECPrimary &p) : p_(p) { ++p_.busy_; }
-    ~ECBusyScope() { --p_.busy_; }
-    ECBusyScope(const ECBusyScope &) = delete;
-    ECBusyScope &operator=(const ECBusyScope &) = delete;
+    explicit CallCount(int &count) : count_(count) { ++count_; }
+    ~CallCount() { --count_; }
+    CallCount(const CallCount &) = delete;
+    CallCount &operator=(const CallCount &) = delete;
 
 private:
-    ECPrimary &p_;
+    int &count_;
 };
 
-namespace {
+// Suspends the editor's tree (if there is an editor) for as long as it
+// lives, however the change ends; the editor then shows its selected node
+// again.
+class TreeUpdate {
+public:
+    explicit TreeUpdate(ECEditor *editor) : editor_(editor)
+    {
+        if (editor_)
+            editor_->BeginTreeUpdate();
+    }
+    ~TreeUpdate()
+    {
+        if (editor_)
+            editor_->EndTreeUpdate();
+    }
+    TreeUpdate(const TreeUpdate &) = delete;
+    TreeUpdate &operator=(const TreeUpdate &) = delete;
+
+private:
+    ECEditor *editor_;
+};
 
 const ECPrimary::FileProblem kAllocFailed{ECN_MSG_FILE_ERROR, L"Unable to allocate loader resources",
                                           L"Unable to allocate loader resources"};
@@ -98,32 +119,12 @@ ECPrimary::~ECPrimary()
 
 void ECPrimary::EditorCall(const std::function<void()> &handler)
 {
-    ++editorCalls_;
-    try {
+    {
+        CallCount call(editorCalls_);
         handler();
-    } catch (...) {
-        --editorCalls_;
-        throw;
     }
-    --editorCalls_;
     if (deletePending_ && !Busy() && editorCalls_ == 0)
         Editor->DeleteLater([this] { delete this; });
-}
-
-void ECPrimary::InTreeUpdate(const std::function<void()> &change)
-{
-    if (!Editor) {
-        change();
-        return;
-    }
-    Editor->BeginTreeUpdate();
-    try {
-        change();
-    } catch (...) {
-        Editor->EndTreeUpdate();
-        throw;
-    }
-    Editor->EndTreeUpdate();
 }
 
 bool ECPrimary::AttachToWindow(QWidget *host)
@@ -146,18 +147,18 @@ int ECPrimary::AddBlock(const uint8_t *bytes, int length)
 {
     if (!bytes || length <= 0 || Busy())
         return -1;
-    ECBusyScope busy(*this);
-    int index = -1;
-    InTreeUpdate([&] { index = Collection->AddBlock(bytes, static_cast<unsigned>(length)); });
-    return index;
+    CallCount busy(busy_);
+    TreeUpdate update(Editor.get());
+    return Collection->AddBlock(bytes, static_cast<unsigned>(length));
 }
 
 bool ECPrimary::ClearBlocks()
 {
     if (Busy())
         return false;
-    ECBusyScope busy(*this);
-    InTreeUpdate([this] { Collection->Clear(); });
+    CallCount busy(busy_);
+    TreeUpdate update(Editor.get());
+    Collection->Clear();
     return true;
 }
 
@@ -248,12 +249,11 @@ bool ECPrimary::ApplyLoaded(const uint8_t *blocks, int digits, const QString &fi
         Report({ECN_MSG_FILE_ERROR, text, text});
         return false;
     }
-    InTreeUpdate([&] {
-        Collection->Clear();
-        // Refused pieces (all zero) are skipped silently.
-        for (int offset = 0; offset < digits / 2; offset += 128)
-            Collection->AddBlock(blocks + offset, 128);
-    });
+    TreeUpdate update(Editor.get());
+    Collection->Clear();
+    // Refused pieces (all zero) are skipped silently.
+    for (int offset = 0; offset < digits / 2; offset += 128)
+        Collection->AddBlock(blocks + offset, 128);
     return true;
 }
 
@@ -261,7 +261,7 @@ bool ECPrimary::LoadBlockData(const char *data, size_t size, ECBlockFileKind kin
 {
     if ((!data && size > 0) || Busy())
         return false;
-    ECBusyScope busy(*this);
+    CallCount busy(busy_);
     auto blocks = NewBlockBuffer();
     if (!blocks) {
         Report(kAllocFailed);
@@ -318,7 +318,7 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
 {
     if (Busy())
         return false;
-    ECBusyScope busy(*this);
+    CallCount busy(busy_);
     // Only regular files: a device or fifo could block or never end.
     std::string why;
     const int fd = kv::openRegularFile(QFile::encodeName(fileName).toStdString(), &why);

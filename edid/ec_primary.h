@@ -88,18 +88,12 @@ public:
     ECNotifyCallback HostCallback = nullptr;
 
 private:
-    friend class ECBusyScope;
-
     void Report(const FileProblem &problem);
     void Notify(int code, int arg, const wchar_t *text);
     bool LoadHexDump(QFileDevice &file, uint8_t *blocks, bool *overflow, int *digits, bool *tooLarge);
     // Replaces the collection with the loaded blocks; a load without any
     // block is reported (naming fileName when given) and changes nothing.
     bool ApplyLoaded(const uint8_t *blocks, int digits, const QString &fileName);
-    // Runs change with the editor's tree suspended; the editor then shows its
-    // selected node again.
-    void InTreeUpdate(const std::function<void()> &change);
-
     // Runs an editor button's handler; a delete asked for inside it follows
     // once the click has returned to the event loop.
     void EditorCall(const std::function<void()> &handler);

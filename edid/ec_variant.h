@@ -79,7 +79,6 @@ struct ECVariant {
     void SetChoice(int32_t i);
 
     bool IsTrue() const { return Int == 1; }
-    int32_t GetInt() const { return Int; }
 
     // Same Int, Real (NaN equal to NaN) and Text.
     bool SameAs(const ECVariant &other) const;
@@ -102,27 +101,11 @@ using ECSetter = std::function<void(int param, uint8_t *data, EntryInfo *info, E
 using ECRethinkFn = std::function<void(ECEntry *node)>;
 using ECMessageFn = std::function<void(int level, const std::wstring &text)>;
 
-// Binds a codec member function as a getter or setter:
+// Binds a codec member function as a getter, setter or rethink; the
+// member is fixed at compile time, so the closure holds only the object and
+// needs no heap of its own:
 //   MakeEntryInfo(ECT_INT, L"Year", L"", L"1990-2245",
-//                 ECBindSetter(this, &MyCodec::SetYear), ECBindGetter(this, &MyCodec::GetYear));
-template <class C, class M>
-ECGetter ECBindGetter(C *object, M member)
-{
-    return [object, member](int p, uint8_t *d, EntryInfo *i) { return (object->*member)(p, d, i); };
-}
-template <class C, class M>
-ECSetter ECBindSetter(C *object, M member)
-{
-    return [object, member](int p, uint8_t *d, EntryInfo *i, ECVariant v) { (object->*member)(p, d, i, v); };
-}
-template <class C, class M>
-ECRethinkFn ECBindRethink(C *object, M member)
-{
-    return [object, member](ECEntry *node) { (object->*member)(node); };
-}
-// The same with the member fixed at compile time: the closure then holds
-// only the object and needs no heap of its own.
-//   ECBindGetter<&MyCodec::GetYear>(this)
+//                 ECBindSetter<&MyCodec::SetYear>(this), ECBindGetter<&MyCodec::GetYear>(this));
 template <auto Member, class C>
 ECGetter ECBindGetter(C *object)
 {

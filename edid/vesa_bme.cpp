@@ -66,7 +66,7 @@ const wchar_t *VESA_BME::TagName(uint8_t tag)
 }
 
 VESA_BME::VESA_BME(ECEntry *root, int index, int, uint8_t *bytes, ECTreeView *tree)
-    : Tree(tree), Index(index), bytes_(bytes)
+    : ECHelper(tree), Index(index), bytes_(bytes)
 {
     TopNode = new ECEntry(tree, root,
                           MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,

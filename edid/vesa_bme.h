@@ -40,7 +40,6 @@ public:
     void Rebuild(ECEntry *node);
 
     ECEntry *TopNode = nullptr; // owned
-    ECTreeView *Tree = nullptr;
     int32_t Index = 0;
 
 private:

@@ -12,7 +12,7 @@ void VESA_DisplayID::Register(ECCodecRegistry &registry)
     registry.Register(ECCodecTypeOf<VESA_DisplayID>(EC_RANK_DISPLAYID, "VESA DisplayID"));
 }
 
-VESA_DisplayID::VESA_DisplayID(ECEntry *root, int index, int, uint8_t *bytes, ECTreeView *tree) : Tree(tree)
+VESA_DisplayID::VESA_DisplayID(ECEntry *root, int index, int, uint8_t *bytes, ECTreeView *tree) : ECHelper(tree)
 {
     TopNode = new ECEntry(tree, root,
                           MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,

@@ -24,6 +24,5 @@ public:
     static bool Recognize(const uint8_t *bytes, int length);
     static void Register(ECCodecRegistry &registry);
 
-    ECTreeView *Tree = nullptr;
     ECEntry *TopNode = nullptr; // owned
 };

@@ -19,6 +19,25 @@ const wchar_t *const kEstablishedNames[16] = {
 const wchar_t *const kReservedTimingNames[7] = {L"RESERVED 0", L"RESERVED 1", L"RESERVED 2", L"RESERVED 3",
                                                 L"RESERVED 4", L"RESERVED 5", L"RESERVED 6"};
 
+// Rows of the shared bit-field table, Data being the block start.
+const ECHelper::IntField kProductCode = {L"ID Product Code", L"16 bit value, 0x0 - 0xffff",
+                                         {{{10, 0, 8, 0}, {11, 0, 8, 8}}}, 0, 0xFFFF, 1, 0,
+                                         "ID Product Code - Value out of range. Possible range is 0x0 - 0xffff",
+                                         ECT_HEX, L"%x"};
+const ECHelper::IntField kScreenSize[2] = {
+    {L"Horizontal screen size", L"1-255 cm", {{{21, 0, 8, 0}}}, 1, 255, 1, 0,
+     "Out of range - Possible range is 1 - 255 cm"},
+    {L"Vertical screen size", L"1-255 cm", {{{22, 0, 8, 0}}}, 1, 255, 1, 0,
+     "Out of range - Possible range is 1 - 255 cm"}};
+const ECHelper::ListField kSignalLevel = {
+    L"Signal Level Standard", L"",
+    L"0.700 : 0.300 : 1.000 V p-p\r\n0.714 : 0.286 : 1.000 V p-p\r\n1.000 : 0.400 : 1.400 V p-p\r\n"
+    L"0.700 : 0.000 : 0.700 V p-p",
+    20, {{{0, 5, 2, 0}}}};
+const ECHelper::ListField kVideoSetup = {L"Video Setup", L"",
+                                         L"Blank Level = Black Level\r\nBlank-to-Black setup or pedestal", 20,
+                                         {{{0, 4, 1, 0}}}};
+
 const wchar_t *const kChromaticityNames[8] = {L"Red X",  L"Red Y",   L"Green X", L"Green Y",
                                               L"Blue X", L"Blue Y", L"White X", L"White Y"};
 
@@ -40,7 +59,7 @@ void VESA_EDID::Register(ECCodecRegistry &registry)
 }
 
 VESA_EDID::VESA_EDID(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTreeView *tree)
-    : Tree(tree), bytes_(bytes), standardTimings_(tree, this)
+    : ECHelper(tree), bytes_(bytes), standardTimings_(tree, this)
 {
     EntryInfo *info = MakeEntryInfo(ECT_GROUP | ECT_PATH_KEY | ECT_READ_ONLY,
                                     kv::formatC(L"Block %d [VESA EDID]", blockIndex), kv::formatC(L"%d", blockIndex),
@@ -81,20 +100,10 @@ void VESA_EDID::GetName(char *buffer, int size)
         WriteName(buffer, size, Root->GetName());
 }
 
-ECEntry *VESA_EDID::Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param, ECRethinkFn rethink)
-{
-    return new ECEntry(Tree, parent, info, data, param, std::move(rethink));
-}
-
 ECEntry *VESA_EDID::AddGroup(ECEntry *parent, const wchar_t *name, int extraFlags)
 {
     return Add(parent, MakeEntryInfo(ECT_GROUP | ECT_READ_ONLY | extraFlags, name, L"", L"", nullptr, nullptr),
                bytes_);
-}
-
-void VESA_EDID::AddBit(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *byte, int bit)
-{
-    Add(parent, MakeEntryInfo(ECT_BIT, name, format, L"", &ECHelper::SetBit, &ECHelper::GetBit), byte, bit);
 }
 
 void VESA_EDID::BuildTree(ECEntry *version)
@@ -159,10 +168,7 @@ void VESA_EDID::BuildVendor(ECEntry *version)
                       ECBindSetter<&VESA_EDID::SetManufacturer>(this),
                       ECBindGetter<&VESA_EDID::GetManufacturer>(this)),
         bytes_);
-    Add(vendor,
-        MakeEntryInfo(ECT_HEX, L"ID Product Code", L"%x", L"16 bit value, 0x0 - 0xffff",
-                      ECBindSetter<&VESA_EDID::SetProductCode>(this), ECBindGetter<&VESA_EDID::GetProductCode>(this)),
-        bytes_);
+    AddIntField(vendor, kProductCode, bytes_);
     Add(vendor,
         MakeEntryInfo(ECT_HEX, L"ID Serial Number", L"%x", L"32 bit value, 0x0 - 0xffffffff",
                       ECBindSetter<&VESA_EDID::SetSerial>(this), ECBindGetter<&VESA_EDID::GetSerial>(this)),
@@ -235,15 +241,15 @@ void VESA_EDID::BuildBasicParameters(ECEntry *version)
                       ECBindSetter<&VESA_EDID::SetGamma>(this), ECBindGetter<&VESA_EDID::GetGamma>(this)),
         bytes_);
     uint8_t *b24 = bytes_ + 24;
-    AddBit(features, L"Standby mode", L" supported", b24, 7);
-    AddBit(features, L"Suspend mode", L" supported", b24, 6);
-    AddBit(features, L"Active Off / Very low power", L" supported", b24, 5);
-    AddBit(features, L"sRGB is the default color space", L"", b24, 2);
-    AddBit(features, L"Preferred timing includes native pixel format and refresh rates", L"", b24, 1);
+    AddBitField(features, L"Standby mode", L" supported", b24, 7);
+    AddBitField(features, L"Suspend mode", L" supported", b24, 6);
+    AddBitField(features, L"Active Off / Very low power", L" supported", b24, 5);
+    AddBitField(features, L"sRGB is the default color space", L"", b24, 2);
+    AddBitField(features, L"Preferred timing includes native pixel format and refresh rates", L"", b24, 1);
     if (r4)
-        AddBit(features, L"Display is continuous frequency", L"", b24, 0);
+        AddBitField(features, L"Display is continuous frequency", L"", b24, 0);
     else
-        AddBit(features, L"Default GTF", L" supported", b24, 0);
+        AddBitField(features, L"Default GTF", L" supported", b24, 0);
 
     // With 1.4 the name and choices follow the input type, set by the getter.
     Add(basic,
@@ -257,12 +263,12 @@ void VESA_EDID::BuildTimings(ECEntry *version)
 {
     ECEntry *established = AddGroup(version, L"Established timings I and II");
     for (int i = 0; i < 16; ++i)
-        AddBit(established, kEstablishedNames[i], L" Supported", bytes_ + 35 + i / 8, 7 - i % 8);
+        AddBitField(established, kEstablishedNames[i], L" Supported", bytes_ + 35 + i / 8, 7 - i % 8);
 
     ECEntry *manufacturer = AddGroup(version, L"Manufacturer's Timings");
-    AddBit(manufacturer, L"1152 x 870 @ 75Hz", L" Supported", bytes_ + 37, 7);
+    AddBitField(manufacturer, L"1152 x 870 @ 75Hz", L" Supported", bytes_ + 37, 7);
     for (int bit = 6; bit >= 0; --bit)
-        AddBit(manufacturer, kReservedTimingNames[bit], L" Supported", bytes_ + 37, bit);
+        AddBitField(manufacturer, kReservedTimingNames[bit], L" Supported", bytes_ + 37, bit);
 
     ECEntry *standard = AddGroup(version, L"Standard Timings");
     for (int i = 0; i < 8; ++i)
@@ -291,31 +297,15 @@ void VESA_EDID::BuildVideoInput(ECEntry *node)
                           L"", ECBindSetter<&VESA_EDID::SetInterface>(this), ECBindGetter<&VESA_EDID::GetInterface>(this)),
             bytes_);
     } else if (*b20 & 0x80) {
-        AddBit(node, L"VESA DFP 1.x", L" compatible", b20, 0);
-        Add(node,
-            MakeEntryInfo(ECT_ACTION, L"Reserved bits", L"", L"", &ECHelper::ClearReserved,
-                          &ECHelper::GetReservedState),
-            b20, 0x7E);
+        AddBitField(node, L"VESA DFP 1.x", L" compatible", b20, 0);
+        AddReservedMask(node, L"Reserved bits", b20, 0x7E);
     } else {
-        Add(node,
-            MakeEntryInfo(ECT_LIST, L"Signal Level Standard",
-                          L"0.700 : 0.300 : 1.000 V p-p\r\n0.714 : 0.286 : 1.000 V p-p\r\n1.000 : 0.400 : 1.400 V "
-                          L"p-p\r\n0.700 : 0.000 : 0.700 V p-p",
-                          L"", ECBindSetter<&VESA_EDID::SetSignalLevel>(this),
-                          ECBindGetter<&VESA_EDID::GetSignalLevel>(this)),
-            bytes_);
-        Add(node,
-            MakeEntryInfo(ECT_LIST, L"Video Setup",
-                          L"Blank Level = Black Level\r\nBlank-to-Black setup or pedestal", L"",
-                          ECBindSetter<&VESA_EDID::SetVideoSetup>(this), ECBindGetter<&VESA_EDID::GetVideoSetup>(this)),
-            bytes_);
+        AddListField(node, kSignalLevel, bytes_);
+        AddListField(node, kVideoSetup, bytes_);
         const wchar_t *const names[4] = {L"Separate sync H & V", L"Composite Sync Signal on Horizontal",
                                          L"Composite Sync Signal on Green video", L"Serration on the Vertical Sync"};
-        for (int i = 0; i < 4; ++i) {
-            EntryInfo *info = MakeEntryInfo(ECT_BIT, names[i], L" supported", L"Yes / No", &ECHelper::SetBit,
-                                            &ECHelper::GetBit);
-            Add(node, info, b20, 3 - i);
-        }
+        for (int i = 0; i < 4; ++i)
+            AddBitField(node, names[i], L" supported", b20, 3 - i)->Info->Hint = L"Yes / No";
     }
 }
 
@@ -327,14 +317,8 @@ void VESA_EDID::BuildScreenSize(ECEntry *node)
     if (h == 0 && v == 0)
         return;
     if (h != 0 && v != 0) {
-        const wchar_t *const names[2] = {L"Horizontal screen size", L"Vertical screen size"};
-        for (int i = 0; i < 2; ++i) {
-            EntryInfo *info = MakeEntryInfo(ECT_INT, names[i], L"", L"1-255 cm",
-                                            ECBindSetter<&VESA_EDID::SetScreenSize>(this),
-                                            ECBindGetter<&VESA_EDID::GetScreenSize>(this));
-            info->Suffix = L" cm";
-            Add(node, info, bytes_ + 21 + i);
-        }
+        for (const IntField &row : kScreenSize)
+            AddIntField(node, row, bytes_)->Info->Suffix = L" cm";
         return;
     }
     Add(node,

@@ -39,7 +39,6 @@ public:
     static constexpr int DescriptorOffsets[4] = {54, 72, 90, 108};
 
     std::unique_ptr<DisplayDescriptor> Descriptors[4];
-    ECTreeView *Tree = nullptr;
     ECEntry *Root = nullptr; // the block node; owned
 
     // Rethink functions.
@@ -49,14 +48,8 @@ public:
     void BuildScreenSize(ECEntry *node);
     void BuildStandardTiming(ECEntry *node);
 
-    // Layout the tree was built with: 3 or 4 (0 before the first build or
-    // when the major version is not supported).
-    int DecodeRevision() const { return revision_; }
-
 private:
-    ECEntry *Add(ECEntry *parent, EntryInfo *info, uint8_t *data, int param = 0, ECRethinkFn rethink = nullptr);
     ECEntry *AddGroup(ECEntry *parent, const wchar_t *name, int extraFlags = 0);
-    void AddBit(ECEntry *parent, const wchar_t *name, const wchar_t *format, uint8_t *byte, int bit);
     void BuildVendor(ECEntry *version);
     void BuildBasicParameters(ECEntry *version);
     void BuildTimings(ECEntry *version);
@@ -68,8 +61,6 @@ private:
     void SetExtensionFlag(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetManufacturer(int param, uint8_t *data, EntryInfo *info);
     void SetManufacturer(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetProductCode(int param, uint8_t *data, EntryInfo *info);
-    void SetProductCode(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetSerial(int param, uint8_t *data, EntryInfo *info);
     void SetSerial(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetDateKind(int param, uint8_t *data, EntryInfo *info);
@@ -84,14 +75,8 @@ private:
     void SetBitDepth(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetInterface(int param, uint8_t *data, EntryInfo *info);
     void SetInterface(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetSignalLevel(int param, uint8_t *data, EntryInfo *info);
-    void SetSignalLevel(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetVideoSetup(int param, uint8_t *data, EntryInfo *info);
-    void SetVideoSetup(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetScreenKind(int param, uint8_t *data, EntryInfo *info);
     void SetScreenKind(int param, uint8_t *data, EntryInfo *info, ECVariant value);
-    ECVariant GetScreenSize(int param, uint8_t *data, EntryInfo *info);
-    void SetScreenSize(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetAspectRatio(int param, uint8_t *data, EntryInfo *info);
     void SetAspectRatio(int param, uint8_t *data, EntryInfo *info, ECVariant value);
     ECVariant GetGamma(int param, uint8_t *data, EntryInfo *info);
@@ -103,5 +88,7 @@ private:
 
     uint8_t *bytes_ = nullptr;
     ECStandardTimingFields standardTimings_;
+    // Layout the tree was built with: 3 or 4 (0 before the first build or
+    // when the major version is not supported).
     int revision_ = 0;
 };

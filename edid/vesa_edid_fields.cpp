@@ -32,12 +32,9 @@ const NamedAspect kNamedAspects[] = {
     {26, L"5:4", L"4:5"}, {34, L"4:3", L"3:4"}, {61, L"16:10", L"10:16"}, {79, L"16:9", L"9:16"}};
 
 // Bit-range fields of the block, Data being the block start.
-const ECBitField kProductCode = {{{10, 0, 8, 0}, {11, 0, 8, 8}}};
 const ECBitField kSerial = {{{12, 0, 8, 0}, {13, 0, 8, 8}, {14, 0, 8, 16}, {15, 0, 8, 24}}};
 const ECBitField kBitDepth = {{{20, 4, 3, 0}}};
 const ECBitField kInterface = {{{20, 0, 4, 0}}};
-const ECBitField kSignalLevel = {{{20, 5, 2, 0}}};
-const ECBitField kVideoSetup = {{{20, 4, 1, 0}}};
 const ECBitField kColorType = {{{24, 3, 2, 0}}};
 
 // A chromaticity value: Param is the offset of its high 8 bits (27-34); the
@@ -118,20 +115,6 @@ void VESA_EDID::SetManufacturer(int, uint8_t *data, EntryInfo *, ECVariant value
     const int c1 = t[0] - 0x40, c2 = t[1] - 0x40, c3 = t[2] - 0x40;
     data[8] = static_cast<uint8_t>((c1 << 2) | (c2 >> 3));
     data[9] = static_cast<uint8_t>(((c2 & 7) << 5) | c3);
-}
-
-ECVariant VESA_EDID::GetProductCode(int, uint8_t *data, EntryInfo *)
-{
-    return Int(Read(kProductCode, data));
-}
-
-void VESA_EDID::SetProductCode(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 0 || value.Int > 0xFFFF) {
-        Message("ID Product Code - Value out of range. Possible range is 0x0 - 0xffff", EC_MSG_ERROR);
-        return;
-    }
-    Write(kProductCode, data, value.Int);
 }
 
 ECVariant VESA_EDID::GetSerial(int, uint8_t *data, EntryInfo *)
@@ -244,30 +227,6 @@ void VESA_EDID::SetInterface(int, uint8_t *data, EntryInfo *, ECVariant value)
     Write(kInterface, data, value.Int);
 }
 
-ECVariant VESA_EDID::GetSignalLevel(int, uint8_t *data, EntryInfo *info)
-{
-    return Text(Line(info->Format.c_str(), Read(kSignalLevel, data)));
-}
-
-void VESA_EDID::SetSignalLevel(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 0 || value.Int > 3)
-        return;
-    Write(kSignalLevel, data, value.Int);
-}
-
-ECVariant VESA_EDID::GetVideoSetup(int, uint8_t *data, EntryInfo *info)
-{
-    return Text(Line(info->Format.c_str(), Read(kVideoSetup, data)));
-}
-
-void VESA_EDID::SetVideoSetup(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 0 || value.Int > 1)
-        return;
-    Write(kVideoSetup, data, value.Int);
-}
-
 ECVariant VESA_EDID::GetScreenKind(int param, uint8_t *data, EntryInfo *)
 {
     const bool h = data[21] != 0, v = data[22] != 0;
@@ -290,20 +249,6 @@ void VESA_EDID::SetScreenKind(int param, uint8_t *data, EntryInfo *, ECVariant v
         data[21] = 79;
         data[22] = 0;
     }
-}
-
-ECVariant VESA_EDID::GetScreenSize(int, uint8_t *data, EntryInfo *)
-{
-    return Int(*data);
-}
-
-void VESA_EDID::SetScreenSize(int, uint8_t *data, EntryInfo *, ECVariant value)
-{
-    if (value.Int < 1 || value.Int > 255) {
-        Message("Out of range - Possible range is 1 - 255 cm", EC_MSG_ERROR);
-        return;
-    }
-    *data = static_cast<uint8_t>(value.Int);
 }
 
 ECVariant VESA_EDID::GetAspectRatio(int, uint8_t *data, EntryInfo *info)

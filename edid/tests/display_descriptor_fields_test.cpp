@@ -296,7 +296,7 @@ TEST_F(DescriptorFieldsTest, SwitchesRebuildChildrenAndKeepTheFollowingBytes)
     EXPECT_EQ(At(L"Video Timing support/Preferred refresh rate")->FormatByKind(), L"40");
 
     // A fresh range-limits descriptor switched to CVT.
-    Make();
+    MakeFrom(Bytes{});
     SwitchTo(DisplayDescriptor::KindRangeLimits);
     EditorSet(At(L"Video Timing support"), I(3));
     const std::pair<const wchar_t *, const wchar_t *> fresh[] = {

@@ -309,12 +309,14 @@ TEST_F(DescriptorTest, ReservedBytesAreCheckedAndCleared)
     EXPECT_EQ(Shown(reserved), L"OK (0)");
 }
 
-// Every byte is written, whatever the descriptor held before.
+// Every byte is written, whatever the descriptor held before (here a
+// descriptor of a tag the list lacks).
 TEST_F(DescriptorTest, EachKindWritesItsTemplate)
 {
     for (const KindTemplate &k : kKinds) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(k.name)));
         bytes.fill(0xA5);
+        bytes[0] = bytes[1] = 0;
         messages.clear();
         Make(4);
         SwitchTo(k.kind);
@@ -362,17 +364,38 @@ TEST_F(DescriptorTest, KindsNotDefinedBeforeRevision4AreFlagged)
     }
 }
 
-TEST_F(DescriptorTest, ChoicesOutsideTheList)
+// Nothing chosen, an index beyond the list and the kind already in place
+// all leave the 18 bytes as they are, warning of nothing.
+TEST_F(DescriptorTest, ChoicesThatWriteNothing)
 {
-    bytes = kTimingTemplate;
-    Make();
-    SwitchTo(-1); // nothing chosen
-    EXPECT_EQ(bytes, kTimingTemplate);
-    EXPECT_EQ(Top()->ChildCount(), 16);
-    SwitchTo(11);
-    EXPECT_EQ(bytes, Bytes{});
-    EXPECT_EQ(Shown(Top()), L"Manufacturer specific [Not supported]");
-    EXPECT_EQ(ChildNames(Top()), std::vector<std::wstring>{L"RESERVED Byte 3"});
+    // A real timing and a real text, both unlike their kind's template.
+    const Bytes timing = {0x01, 0x1D, 0x00, 0x72, 0x51, 0xD0, 0x1E, 0x20, 0x6E,
+                          0x28, 0x55, 0x00, 0xC4, 0x8E, 0x21, 0x00, 0x00, 0x1E};
+    const Bytes name = {0, 0, 0, 0xFC, 0, 'K', 'V', 'N', ' ', '2', '4', 0x0A, ' ', ' ', ' ', ' ', ' ', ' '};
+    const Bytes cvt = {0, 0, 0, 0xF8, 0, 0x6A, 0x4F, 0x2E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char *what;
+        Bytes start;
+        int choice;
+    };
+    const Case cases[] = {
+        {"nothing chosen", timing, -1},
+        {"beyond the list", timing, DisplayDescriptor::KindCount},
+        {"far beyond the list", name, 12},
+        {"timing on a timing", timing, DisplayDescriptor::KindDetailedTiming},
+        {"product name on a product name", name, DisplayDescriptor::KindProductName},
+        {"CVT codes on CVT codes in a 1.3 block", cvt, DisplayDescriptor::KindCvt3Byte},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        MakeFrom(c.start);
+        const std::vector<std::wstring> children = ChildNames(Top());
+        SwitchTo(c.choice);
+        EXPECT_EQ(bytes, c.start);
+        EXPECT_EQ(ChildNames(Top()), children);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST_F(DescriptorTest, TopNodeDescribesItself)

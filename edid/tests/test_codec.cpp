@@ -42,25 +42,25 @@ TestBaseCodec::TestBaseCodec(ECEntry *parent, int index, uint8_t *bytes, ECTreeV
     auto *fields = new ECEntry(tree, Root, MakeEntryInfo(ECT_GROUP, L"Fields", L"", L"", nullptr, nullptr),
                                bytes, 0);
     new ECEntry(tree, fields,
-                MakeEntryInfo(ECT_INT, L"Value A", L"", L"0 - 100", ECBindSetter(this, &TestBaseCodec::SetA),
-                              ECBindGetter(this, &TestBaseCodec::GetByte)),
+                MakeEntryInfo(ECT_INT, L"Value A", L"", L"0 - 100", ECBindSetter<&TestBaseCodec::SetA>(this),
+                              ECBindGetter<&TestBaseCodec::GetByte>(this)),
                 bytes + 8, 0);
     auto *b = new ECEntry(tree, fields,
                           MakeEntryInfo(ECT_INT | ECT_REWRITE_ON_DEPEND, L"Value B", L"", L"",
-                                        ECBindSetter(this, &TestBaseCodec::SetDerived),
-                                        ECBindGetter(this, &TestBaseCodec::GetByte)),
+                                        ECBindSetter<&TestBaseCodec::SetDerived>(this),
+                                        ECBindGetter<&TestBaseCodec::GetByte>(this)),
                           bytes + 9, 0);
     b->AddDependency(block + L"/Fields/Value A");
     auto *c = new ECEntry(tree, fields,
                           MakeEntryInfo(ECT_INT | ECT_REWRITE_ON_DEPEND, L"Value C", L"", L"",
-                                        ECBindSetter(this, &TestBaseCodec::SetDerived),
-                                        ECBindGetter(this, &TestBaseCodec::GetByte)),
+                                        ECBindSetter<&TestBaseCodec::SetDerived>(this),
+                                        ECBindGetter<&TestBaseCodec::GetByte>(this)),
                           bytes + 10, 0);
     c->AddDependency(block + L"/Fields/Value B");
     new ECEntry(tree, fields,
                 MakeEntryInfo(ECT_FLOAT, L"Gamma", L"%.1f", L"0.0 - 25.5",
-                              ECBindSetter(this, &TestBaseCodec::SetGamma),
-                              ECBindGetter(this, &TestBaseCodec::GetGamma)),
+                              ECBindSetter<&TestBaseCodec::SetGamma>(this),
+                              ECBindGetter<&TestBaseCodec::GetGamma>(this)),
                 bytes + 11, 0);
     new ECEntry(tree, fields, MakeEntryInfo(ECT_BIT, L"Flag", L" set", L"", &ECHelper::SetBit, &ECHelper::GetBit),
                 bytes + 12, 0);
@@ -69,19 +69,19 @@ TestBaseCodec::TestBaseCodec(ECEntry *parent, int index, uint8_t *bytes, ECTreeV
                               &ECHelper::GetReservedState),
                 bytes + 12, 0xF0);
     new ECEntry(tree, fields,
-                MakeEntryInfo(ECT_INT, L"Count", L"", L"0 - 4", ECBindSetter(this, &TestBaseCodec::SetCount),
-                              ECBindGetter(this, &TestBaseCodec::GetByte)),
+                MakeEntryInfo(ECT_INT, L"Count", L"", L"0 - 4", ECBindSetter<&TestBaseCodec::SetCount>(this),
+                              ECBindGetter<&TestBaseCodec::GetByte>(this)),
                 bytes + 13, 0);
     auto *items = new ECEntry(tree, fields,
                               MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_DEPEND, L"Items", L"", L"", nullptr,
-                                            ECBindGetter(this, &TestBaseCodec::GetByte)),
-                              bytes + 13, 0, ECBindRethink(this, &TestBaseCodec::BuildItems));
+                                            ECBindGetter<&TestBaseCodec::GetByte>(this)),
+                              bytes + 13, 0, ECBindRethink<&TestBaseCodec::BuildItems>(this));
     items->AddDependency(block + L"/Fields/Count");
     BuildItems(items);
     auto *after = new ECEntry(tree, fields,
                               MakeEntryInfo(ECT_INT | ECT_REWRITE_ON_DEPEND, L"Blocks after this one", L"",
-                                            L"", ECBindSetter(this, &TestBaseCodec::SetBlocksAfter),
-                                            ECBindGetter(this, &TestBaseCodec::GetByte)),
+                                            L"", ECBindSetter<&TestBaseCodec::SetBlocksAfter>(this),
+                                            ECBindGetter<&TestBaseCodec::GetByte>(this)),
                               bytes + 126, 0);
     after->AddDependency(L":/Blocks in collection");
 }

@@ -54,7 +54,6 @@ public:
 
     // Binds (or with null unbinds) the collection shown; handlers do nothing without one.
     void SetCollection(ECCollection *collection);
-    ECCollection *GetCollection() const { return Collection; }
 
     void BeginTreeUpdate();
     // Resumes the tree, shows the selected node again and refreshes the hex view.

@@ -23,8 +23,6 @@ public:
     void AddItem(const std::wstring &caption, int tag, bool newColumn,
                  std::function<void()> onClick) override;
 
-    QMenu *Menu() const { return menu_; }
-
 private:
     QPointer<QMenu> menu_;
     uint64_t tag_ = 0;
