@@ -1,5 +1,6 @@
 #include "dpcd/ui/dpcd_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -270,6 +271,21 @@ TEST_F(DpcdPageTest, EnterKeysAndButtonsReachTheirOwnSide)
     EXPECT_EQ(page->DpcdViewB->BaseAddress(), 0x200);
     EXPECT_EQ(page->DpcdViewB->Model().RowAddress(0), 0x200u);
     EXPECT_EQ(page->DpcdViewB->Model().Size(), 16u);
+}
+
+// Pendrik's window at its minimum of 780x560 leaves the page 774x353: every
+// label and button of the page shows its whole text there.
+TEST_F(DpcdPageTest, EveryTextIsWholeInTheRoomOfThePendrikMinimum)
+{
+    const QSize room(774, 353);
+    EXPECT_LE(page->minimumSizeHint().width(), room.width());
+    EXPECT_LE(page->minimumSizeHint().height(), room.height());
+    page->resize(room);
+    kvtest::pumpFor(20);
+    for (QLabel *label : page->findChildren<QLabel *>())
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 }
 
 // A quick click right behind the typing: press and release come back to
