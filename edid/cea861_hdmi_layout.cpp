@@ -2,6 +2,7 @@
 // resizing one of them in place.
 #include "edid/cea861_hdmi_layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,11 +13,6 @@
 namespace {
 
 const ECBitField kLength = {{{0, 0, 5, 0}}};
-// Of the byte after the HDMI video byte.
-const ECBitField kVicLength = {{{0, 5, 3, 0}}};
-const ECBitField k3dLength = {{{0, 0, 5, 0}}};
-// Of the HDMI video byte.
-const ECBitField k3dMulti = {{{0, 5, 2, 0}}};
 
 } // namespace
 
@@ -42,13 +38,13 @@ int HdmiVideoPartSize(const uint8_t *block)
     const int v = FindHdmiVideoByte(block);
     if (v == HdmiNotFound)
         return 0;
-    return static_cast<int>(ECReadField(kVicLength, block + v + 1) + ECReadField(k3dLength, block + v + 1)) + 2;
+    return static_cast<int>(ECReadField(HdmiVicLength, block + v) + ECReadField(Hdmi3dLength, block + v)) + 2;
 }
 
 int FindHdmiVicList(const uint8_t *block)
 {
     const int v = FindHdmiVideoByte(block);
-    if (v == HdmiNotFound || ECReadField(kVicLength, block + v + 1) == 0)
+    if (v == HdmiNotFound || ECReadField(HdmiVicLength, block + v) == 0)
         return HdmiNotFound;
     return v + 2;
 }
@@ -58,7 +54,16 @@ int Find3dAllBytes(const uint8_t *block)
     const int v = FindHdmiVideoByte(block);
     if (v == HdmiNotFound)
         return HdmiNotFound;
-    return v + 2 + static_cast<int>(ECReadField(kVicLength, block + v + 1));
+    return v + 2 + static_cast<int>(ECReadField(HdmiVicLength, block + v));
+}
+
+int Find3dPartEnd(const uint8_t *block)
+{
+    const int s = Find3dAllBytes(block);
+    if (s == HdmiNotFound)
+        return HdmiNotFound;
+    const int v = FindHdmiVideoByte(block);
+    return std::min(s + static_cast<int>(ECReadField(Hdmi3dLength, block + v)), HdmiBlockLength(block) + 1);
 }
 
 int Hdmi3dAllAndMaskSize(int multiCode)
@@ -72,15 +77,15 @@ int Find3dEntry(const uint8_t *block, int k)
     if (v == HdmiNotFound)
         return HdmiNotFound;
     // 3D_Structure_ALL, then 3D_MASK, in front of the list.
-    const int inFront = Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    const int inFront = Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(Hdmi3dMulti, block + v)));
     if (inFront == HdmiNotFound)
         return HdmiNotFound;
     int at = Find3dAllBytes(block) + inFront;
     if (k == Hdmi3dListStart)
         return at;
-    const int length = HdmiBlockLength(block);
+    const int end = Find3dPartEnd(block);
     for (int entry = 0;; ++entry) {
-        if (at > length)
+        if (at >= end)
             return HdmiNotFound;
         if (entry == k)
             return at;

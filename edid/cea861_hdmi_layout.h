@@ -16,7 +16,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "edid/ec_bit_field.h"
+
 class ECHelper;
+
+// Count fields of the HDMI video part, counted from the HDMI video byte V:
+// 3D_Multi_present (of V), HDMI_VIC_LEN and HDMI_3D_LEN (of V + 1).
+inline constexpr ECBitField Hdmi3dMulti = {{{0, 5, 2, 0}}};
+inline constexpr ECBitField HdmiVicLength = {{{1, 5, 3, 0}}};
+inline constexpr ECBitField Hdmi3dLength = {{{1, 0, 5, 0}}};
 
 inline constexpr int HdmiNotFound = -1;
 inline constexpr int HdmiMaxLength = 31;
@@ -42,10 +50,14 @@ int Find3dAllBytes(const uint8_t *block);
 // Bytes of 3D_Structure_ALL and 3D_MASK in front of the 3D entry list for
 // a 3D_Multi_present code (0, 2 or 4); HdmiNotFound for the reserved 11.
 int Hdmi3dAllAndMaskSize(int multiCode);
+// One past the last byte of the 3D part: S + HDMI_3D_LEN, but never beyond
+// L; not found with V.
+int Find3dPartEnd(const uint8_t *block);
 // Start of 3D entry k (entries of 1 byte, or 2 when bit 3 of their first
-// byte is set), found when every start up to it is at most L; with
-// Hdmi3dListStart, the start of the list whatever L is. Not found without S
-// or while 3D_Multi_present is 11, which gives the list no defined start.
+// byte is set), found when every start up to it lies within the 3D part
+// (bytes behind it are padding, not entries); with Hdmi3dListStart, the
+// start of the list whatever L is. Not found without S or while
+// 3D_Multi_present is 11, which gives the list no defined start.
 int Find3dEntry(const uint8_t *block, int k);
 
 // A change of the size of one part: the part starts at byte Start and

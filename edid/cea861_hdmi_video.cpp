@@ -34,14 +34,11 @@ constexpr int kStructureCodes[3] = {0, 6, 8};
 
 // Fields of the shared bit-field table. Of byte 8:
 const ECBitField kVideoPresent = {{{8, 5, 1, 0}}};
-// of the HDMI video byte V (Data = block + V):
+// of the HDMI video byte V (Data = block + V; the count fields are the
+// layout's):
 const ECBitField k3dPresent = {{{0, 7, 1, 0}}};
-const ECBitField k3dMulti = {{{0, 5, 2, 0}}};
 const ECBitField kImageSize = {{{0, 3, 2, 0}}};
 constexpr int kVideoReserved = 0x07;
-// of V + 1:
-const ECBitField kVicLength = {{{1, 5, 3, 0}}};
-const ECBitField k3dLength = {{{1, 0, 5, 0}}};
 // of a 3D entry (Data = its first byte) and its detail byte:
 const ECBitField k2dVicOrder = {{{0, 4, 4, 0}}};
 const ECBitField kStructure = {{{0, 0, 4, 0}}};
@@ -88,7 +85,7 @@ int BytesInFrontOfEntries(const uint8_t *block)
     const int v = VideoByte(block);
     if (v == HdmiNotFound)
         return HdmiNotFound;
-    return Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    return Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(Hdmi3dMulti, block + v)));
 }
 
 // S, when size bytes from it lie within the block.
@@ -106,11 +103,11 @@ int Entry(const uint8_t *block, int j)
     return VideoByte(block) == HdmiNotFound ? HdmiNotFound : Find3dEntry(block, j);
 }
 
-// Entry j's detail byte, when the entry has one within the block.
+// Entry j's detail byte, when the entry has one within the 3D part.
 int DetailByte(const uint8_t *block, int j)
 {
     const int e = Entry(block, j);
-    return e != HdmiNotFound && (block[e] & 0x08) && e + 1 <= Length(block) ? e + 1 : HdmiNotFound;
+    return e != HdmiNotFound && (block[e] & 0x08) && e + 1 < Find3dPartEnd(block) ? e + 1 : HdmiNotFound;
 }
 
 // The end of the HDMI video part as its count bits declare it (one past
@@ -208,7 +205,7 @@ int AtAllBytes(const uint8_t *block, int)
 int AtVic(const uint8_t *block, int k)
 {
     const int list = VideoByte(block) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(block);
-    if (list == HdmiNotFound || k >= static_cast<int>(ECReadField(kVicLength, block + list - 2)) ||
+    if (list == HdmiNotFound || k >= static_cast<int>(ECReadField(HdmiVicLength, block + list - 2)) ||
         list + k > Length(block))
         return HdmiNotFound;
     return list + k;
@@ -276,7 +273,7 @@ void CEA861::BuildHdmiVideo(ECEntry *node)
                                                Message("Error reading 3D_Multi_present field", EC_MSG_ERROR);
                                                return ECVariant::FromText(L"");
                                            }
-                                           const int code = static_cast<int>(ECReadField(k3dMulti, b + v));
+                                           const int code = static_cast<int>(ECReadField(Hdmi3dMulti, b + v));
                                            return code == 3 ? ECVariant::FromText(L"Reserved for future use")
                                                             : Choice(code);
                                        }),
@@ -295,7 +292,7 @@ void CEA861::BuildHdmiVideo(ECEntry *node)
                                                    Message("Error reading HDMI_VIC_LEN field", EC_MSG_ERROR);
                                                Scratch.SetInt(v == HdmiNotFound
                                                                   ? 0
-                                                                  : static_cast<int>(ECReadField(kVicLength, b + v)));
+                                                                  : static_cast<int>(ECReadField(HdmiVicLength, b + v)));
                                                return Scratch;
                                            }),
                              block, 0, ECBindRethink<&CEA861::BuildHdmiVicList>(this));
@@ -312,7 +309,7 @@ void CEA861::BuildHdmiVideo(ECEntry *node)
                                                  Scratch.SetInt(0);
                                              } else {
                                                  Scratch.SetInt(static_cast<int>(
-                                                                    ECReadField(k3dLength, b + VideoByte(b))) -
+                                                                    ECReadField(Hdmi3dLength, b + VideoByte(b))) -
                                                                 inFront);
                                              }
                                              return Scratch;
@@ -353,13 +350,13 @@ void CEA861::Set3dMulti(int, uint8_t *block, EntryInfo *, ECVariant value)
         Message("Error writing 3D_Multi_present field", EC_MSG_ERROR);
         return;
     }
-    const int present = Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(k3dMulti, block + v)));
+    const int present = Hdmi3dAllAndMaskSize(static_cast<int>(ECReadField(Hdmi3dMulti, block + v)));
     const int wanted = Hdmi3dAllAndMaskSize(value.Int);
     if (wanted == present) {
         Encode();
         return;
     }
-    const int length3d = static_cast<int>(ECReadField(k3dLength, block + v));
+    const int length3d = static_cast<int>(ECReadField(Hdmi3dLength, block + v));
     // A reserved code has no size to take off; a 3D part shorter than its
     // ALL and MASK bytes has none to keep.
     if (present == HdmiNotFound || length3d < present || !VideoPartFits(block)) {
@@ -368,8 +365,8 @@ void CEA861::Set3dMulti(int, uint8_t *block, EntryInfo *, ECVariant value)
     }
     Resize(*this, block, Find3dAllBytes(block), present, wanted,
            [v, length3d, present, wanted, index = value.Int](uint8_t *b) {
-               ECWriteField(k3dLength, b + v, static_cast<uint32_t>(length3d + wanted - present));
-               ECWriteField(k3dMulti, b + v, static_cast<uint32_t>(index));
+               ECWriteField(Hdmi3dLength, b + v, static_cast<uint32_t>(length3d + wanted - present));
+               ECWriteField(Hdmi3dMulti, b + v, static_cast<uint32_t>(index));
            });
 }
 
@@ -381,7 +378,7 @@ void CEA861::Build3dAll(ECEntry *node)
     const int v = VideoByte(block);
     if (v == HdmiNotFound)
         return;
-    const int code = static_cast<int>(ECReadField(k3dMulti, block + v));
+    const int code = static_cast<int>(ECReadField(Hdmi3dMulti, block + v));
     // Only the bytes that lie within the block get nodes.
     if (code == 0 || code == 3 || AllBytes(block, 2) == HdmiNotFound)
         return;
@@ -435,8 +432,8 @@ void CEA861::SetHdmiVicLength(int, uint8_t *block, EntryInfo *, ECVariant value)
         Message(HdmiInvalidEncoding, EC_MSG_ERROR);
         return;
     }
-    Resize(*this, block, v + 2, static_cast<int>(ECReadField(kVicLength, block + v)), value.Int,
-           [v, n = value.Int](uint8_t *b) { ECWriteField(kVicLength, b + v, static_cast<uint32_t>(n)); });
+    Resize(*this, block, v + 2, static_cast<int>(ECReadField(HdmiVicLength, block + v)), value.Int,
+           [v, n = value.Int](uint8_t *b) { ECWriteField(HdmiVicLength, b + v, static_cast<uint32_t>(n)); });
 }
 
 void CEA861::BuildHdmiVicList(ECEntry *node)
@@ -447,7 +444,7 @@ void CEA861::BuildHdmiVicList(ECEntry *node)
     const int list = VideoByte(block) == HdmiNotFound ? HdmiNotFound : FindHdmiVicList(block);
     if (list == HdmiNotFound)
         return;
-    const int count = static_cast<int>(ECReadField(kVicLength, block + list - 2));
+    const int count = static_cast<int>(ECReadField(HdmiVicLength, block + list - 2));
     // Only the VICs that lie within the block.
     for (int k = 0; k < count && list + k <= Length(block); ++k)
         AddLocatedField(*this, node,
@@ -463,7 +460,7 @@ void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
         return;
     }
     const int v = VideoByte(block);
-    const int length3d = static_cast<int>(ECReadField(k3dLength, block + v));
+    const int length3d = static_cast<int>(ECReadField(Hdmi3dLength, block + v));
     const int start = Find3dEntry(block, Hdmi3dListStart);
     const int present = length3d - inFront;
     const int wanted = value.Int;
@@ -489,7 +486,7 @@ void CEA861::Set3dListLength(int, uint8_t *block, EntryInfo *, ECVariant value)
         return;
     }
     Resize(*this, block, start, present, wanted, [v, n = length3d + wanted - present](uint8_t *b) {
-        ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n));
+        ECWriteField(Hdmi3dLength, b + v, static_cast<uint32_t>(n));
     });
 }
 
@@ -547,9 +544,9 @@ void CEA861::Set3dStructure(int entry, uint8_t *block, EntryInfo *, ECVariant va
             Message(HdmiInvalidEncoding, EC_MSG_ERROR);
             return;
         }
-        const int n = static_cast<int>(ECReadField(k3dLength, block + v)) + (needs ? 1 : -1);
+        const int n = static_cast<int>(ECReadField(Hdmi3dLength, block + v)) + (needs ? 1 : -1);
         if (!Resize(*this, block, e + 1, had ? 1 : 0, needs ? 1 : 0,
-                    [v, n](uint8_t *b) { ECWriteField(k3dLength, b + v, static_cast<uint32_t>(n)); }))
+                    [v, n](uint8_t *b) { ECWriteField(Hdmi3dLength, b + v, static_cast<uint32_t>(n)); }))
             return;
     }
     ECWriteField(kStructure, block + e, static_cast<uint32_t>(code));

@@ -223,12 +223,14 @@ void DisplayDescriptor::BuildTextDescriptor(ECEntry *root)
 
 ECVariant DisplayDescriptor::GetDescriptorText(int, uint8_t *data, EntryInfo *)
 {
+    // A zero byte ends the text like a line feed: a descriptor just made a
+    // text (its template is all zeros) shows an empty text, not 13 glyphs.
     std::wstring all;
-    for (int i = 5; i < DescriptorLength; ++i)
+    for (int i = 5; i < DescriptorLength && data[i] != 0; ++i)
         all.push_back(static_cast<wchar_t>(data[i]));
     const size_t end = all.find_last_of(L"\r\n");
     ECVariant v;
-    // A full 13-character text has no line feed; show it whole.
+    // A text without a line feed (a full 13 characters) shows whole.
     if (end == std::wstring::npos)
         v.SetText(all);
     else

@@ -133,18 +133,25 @@ QWidget *DpcdPage::BuildSide(int tag, DpcdRange &range)
     panelLayout->addWidget(view, 1);
     panelLayout->addWidget(bar);
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("DPCD Address range: 0x"), side));
-    row->addWidget(start);
-    row->addWidget(new QLabel(QStringLiteral("Number of bytes to read: 0x"), side));
-    row->addWidget(end);
-    row->addStretch(1);
-    row->addWidget(lock);
-    row->addWidget(refresh);
-    row->addWidget(write);
+    // The range on one row, its buttons on the next: both rows keep their
+    // texts whole in the narrowest window that hosts the page.
+    auto *rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(QStringLiteral("DPCD Address range: 0x"), side));
+    rangeRow->addWidget(start);
+    rangeRow->addSpacing(6);
+    rangeRow->addWidget(new QLabel(QStringLiteral("Number of bytes to read: 0x"), side));
+    rangeRow->addWidget(end);
+    rangeRow->addStretch(1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(lock);
+    buttonRow->addWidget(refresh);
+    buttonRow->addWidget(write);
+    buttonRow->addStretch(1);
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(row);
+    column->setSpacing(3);
+    column->addLayout(rangeRow);
+    column->addLayout(buttonRow);
     column->addWidget(panel, 1);
 
     connect(refresh, &QPushButton::clicked, this, [this, refresh] { DPCD_Refresh(refresh); });
@@ -179,31 +186,36 @@ void DpcdPage::RefuseEntry(QLineEdit *edit)
     edit->setFocus(Qt::OtherFocusReason);
 }
 
-void DpcdPage::TakeEntry(QObject *Sender, int32_t DpcdRange::*field)
+bool DpcdPage::TakeEntry(QLineEdit *edit, int32_t DpcdRange::*field)
 {
-    auto *edit = qobject_cast<QLineEdit *>(Sender);
-    if (!edit)
-        return;
-    DpcdRange &range = RangeOf(Sender);
+    DpcdRange &range = RangeOf(edit);
     try {
         DpcdRange entered = range;
         entered.*field = DpcdParseHex(edit->text());
         if (!DpcdRangeFits(entered.Start, entered.Length))
-            throw DpcdHexError();
+            return false;
         range.*field = entered.*field;
+        return true;
     } catch (const DpcdHexError &) {
-        RefuseEntry(edit);
+        return false;
     }
+}
+
+int32_t DpcdRange::*DpcdPage::FieldOf(const QLineEdit *edit) const
+{
+    return edit == ED_DPCD_RangeStartA || edit == ED_DPCD_RangeStartB ? &DpcdRange::Start : &DpcdRange::Length;
 }
 
 void DpcdPage::RangeChange(QObject *Sender)
 {
-    TakeEntry(Sender, &DpcdRange::Start);
+    if (auto *edit = qobject_cast<QLineEdit *>(Sender); edit && !TakeEntry(edit, &DpcdRange::Start))
+        RefuseEntry(edit);
 }
 
 void DpcdPage::RangeLen(QObject *Sender)
 {
-    TakeEntry(Sender, &DpcdRange::Length);
+    if (auto *edit = qobject_cast<QLineEdit *>(Sender); edit && !TakeEntry(edit, &DpcdRange::Length))
+        RefuseEntry(edit);
 }
 
 template <typename Call> void DpcdPage::Guarded(Call call, bool readFailed)
@@ -228,12 +240,14 @@ void DpcdPage::Refresh(DpcdRange &range)
 
 void DpcdPage::DPCD_Refresh(QObject *Sender)
 {
+    if (RefusalPending)
+        return;
     Refresh(RangeOf(Sender));
 }
 
 void DpcdPage::DPCD_WriteChanges(QObject *Sender)
 {
-    if (!Transport)
+    if (!Transport || RefusalPending)
         return;
     DpcdRange &range = RangeOf(Sender);
     Guarded([&] { Transport->WriteChanges(*this, range); }, false);
@@ -324,13 +338,21 @@ bool DpcdPage::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (!edit)
         return QWidget::eventFilter(watched, event);
-    const bool isStart = edit == ED_DPCD_RangeStartA || edit == ED_DPCD_RangeStartB;
     if (event->type() == QEvent::FocusOut && IsExit(static_cast<QFocusEvent *>(event))) {
-        // After the focus change has finished, so a box does not open in
-        // the middle of it.
-        QMetaObject::invokeMethod(
-            this, [this, edit, isStart] { isStart ? RangeChange(edit) : RangeLen(edit); },
-            Qt::QueuedConnection);
+        // The range follows the edit before the control that took the focus
+        // acts, so a quick click on Refresh reads what the fields show. The
+        // box for a bad entry waits until the focus change has finished;
+        // until then Refresh and Write Changes leave the range alone.
+        if (!TakeEntry(edit, FieldOf(edit))) {
+            RefusalPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, edit] {
+                    RefusalPending = false;
+                    RefuseEntry(edit);
+                },
+                Qt::QueuedConnection);
+        }
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (edit == ED_DPCD_RangeStartA)

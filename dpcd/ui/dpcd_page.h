@@ -102,12 +102,15 @@ private:
     void SetDecoderItem(int index);
     // Runs a transport call; an escaping error is shown in an error box.
     template <typename Call> void Guarded(Call call, bool readFailed);
-    // Start or Length of the Sender's side from its edit, when the range
-    // still fits the DPCD space; otherwise the error box.
-    void TakeEntry(QObject *Sender, int32_t DpcdRange::*field);
+    // Start or Length of the edit's side from its text, when the range
+    // still fits the DPCD space; false (and the range unchanged) otherwise.
+    bool TakeEntry(QLineEdit *edit, int32_t DpcdRange::*field);
+    int32_t DpcdRange::*FieldOf(const QLineEdit *edit) const;
     // Shows the error box and puts the focus back into the edit.
     void RefuseEntry(QLineEdit *edit);
 
     kv::Prompter &Prompts;
     DpcdTransport *Transport = nullptr;
+    // A range edit was left holding a bad entry and its box is on its way.
+    bool RefusalPending = false;
 };

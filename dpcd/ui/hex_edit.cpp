@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -328,6 +329,21 @@ void UHexEdit::paintEvent(QPaintEvent *)
     const int64_t firstRow = std::max<int64_t>(0, (position - TopMargin - FrameReach) / h - 1);
     const int64_t lastRow = std::min<int64_t>(rows - 1, (static_cast<int64_t>(position) + height()) / h + 1);
 
+    // Backgrounds first, then the frame, then the digits.
+    struct Digits {
+        QRect clip;
+        QRect ink; // where the digits' pixels can be, within their back
+        QColor back;
+        QPoint at;
+        char text[4];
+        bool edited;
+    };
+    std::vector<Digits> digits;
+    // The fonts are fixed-pitch: every byte's two digits are equally wide.
+    const int plainWidth = QFontMetrics(Font).horizontalAdvance(QStringLiteral("00"));
+    const int boldWidth = QFontMetrics(BoldFont).horizontalAdvance(QStringLiteral("00"));
+    const QRect digitInk =
+        QFontMetrics(BoldFont).tightBoundingRect(QStringLiteral("0123456789abcdef")).adjusted(-1, -1, 1, 1);
     bool haveFrame = false;
     QRect frameCell;
     for (int64_t r = firstRow; r <= lastRow; ++r) {
@@ -356,15 +372,17 @@ void UHexEdit::paintEvent(QPaintEvent *)
             uint32_t back = Data.DiffersFromReference(i) ? ReferenceBack : White;
             if (c % 2)
                 back &= OddColumnMask;
-            p.fillRect(cell, BgrColor(back));
             const bool edited = Data.IsEdited(i);
-            p.setFont(edited ? BoldFont : Font);
-            p.setPen(BgrColor(edited ? EditedText : Black));
-            char text[4];
-            std::snprintf(text, sizeof text, "%.2x", Data.CurrentData[i]);
-            p.setClipRect(cell);
-            p.drawText(cell.left() + 2, top + Ascent, QString::fromLatin1(text));
-            p.setClipping(false);
+            const int width = edited ? boldWidth : plainWidth;
+            const QPoint at(cell.left() + 2, top + Ascent);
+            // Opaque text: only the text's own rectangle takes the colour,
+            // so marked neighbours stay apart.
+            const QRect textRect = QRect(cell.left() + 2, top, width, h).intersected(cell);
+            const QRect ink(at.x() - 1, at.y() + digitInk.top(), width + 2, digitInk.height());
+            Digits d {cell, ink.intersected(textRect), BgrColor(back), at, {}, edited};
+            std::snprintf(d.text, sizeof d.text, "%.2x", Data.CurrentData[i]);
+            p.fillRect(textRect, d.back);
+            digits.push_back(d);
             if (FrameShown && index == selectedIndex) {
                 haveFrame = true;
                 frameCell = cell;
@@ -378,7 +396,21 @@ void UHexEdit::paintEvent(QPaintEvent *)
         const uint32_t colours[FrameReach] = {Black, FrameInner, FrameInner, Black};
         for (int k = 1; k <= FrameReach; ++k)
             Outline(p, l - k, t - k, r + k, b + k, BgrColor(colours[k - 1]));
+        // The frame reaches into the neighbouring cells; their digits stay
+        // whole on their own background.
+        for (const Digits &d : digits)
+            if (d.clip != frameCell)
+                p.fillRect(d.ink.intersected(frameCell.adjusted(-FrameReach, -FrameReach, FrameReach, FrameReach)),
+                           d.back);
     }
+
+    for (const Digits &d : digits) {
+        p.setFont(d.edited ? BoldFont : Font);
+        p.setPen(BgrColor(d.edited ? EditedText : Black));
+        p.setClipRect(d.clip);
+        p.drawText(d.at, QString::fromLatin1(d.text));
+    }
+    p.setClipping(false);
 
     if (CaretShown && CaretPhase) {
         const int column = Data.CaretColumn;

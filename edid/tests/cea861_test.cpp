@@ -89,6 +89,9 @@ TEST(Cea861, LoadingKeepsEveryByte)
     auto endsAt126 = Block({std::vector<uint8_t>(32, 0x7F), std::vector<uint8_t>(32, 0x7F),
                             std::vector<uint8_t>(32, 0x7F), last});
     auto overflow = Block({kVideo, {0x45, 1, 2}}, {}, 0xF1, 10);
+    // A block of bytes 7-9 with byte 2 = 9: its last byte is the first one
+    // past the data blocks' room.
+    auto overflowByOne = Block({kVideo, {0x42, 1, 0}}, {}, 0xF1, 9);
     auto many = Block(std::vector<std::vector<uint8_t>>(70, std::vector<uint8_t>{0x40}));
 
     const std::wstring kOffset = L"Range error - CEA descriptor offset out of range";
@@ -114,6 +117,8 @@ TEST(Cea861, LoadingKeepsEveryByte)
         {"a 00h byte ends the collection", paddingInside, 1, 0, {L"CEA Datablock length is zero"}},
         {"content up to byte 126", endsAt126, 4, 0, {}},
         {"a block past byte 2", overflow, 1, 0, {L"Range error - CEA Datablock overflows over allowed range"}},
+        {"a block one byte past byte 2", overflowByOne, 1, 0,
+         {L"Range error - CEA Datablock overflows over allowed range"}},
         {"more than 64 blocks", many, 64, 0,
          {L"Internal error triggered - Number of CEA data blocks has exceeded theoretical maximum, decoder halted"}},
         {"byte 2 = 0", Block({}, {}, 0xF0, 0), 0, 0, {}},

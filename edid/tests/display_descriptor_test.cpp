@@ -260,7 +260,13 @@ TEST_F(DescriptorTest, SyncDefinitionRebuildsItsSubtree)
 TEST_F(DescriptorTest, TextDescriptors)
 {
     Make();
-    SwitchTo(DisplayDescriptor::KindProductName);
+    // A descriptor just switched to a text kind holds zeros: an empty text.
+    for (auto [kind, name] : {std::pair {DisplayDescriptor::KindSerialNumber, L"Display product serial number"},
+                              {DisplayDescriptor::KindAlphanumeric, L"Alphanumeric data string"},
+                              {DisplayDescriptor::KindProductName, L"Display product name"}}) {
+        SwitchTo(kind);
+        EXPECT_EQ(Shown(Child(name)), L"") << kind;
+    }
     EXPECT_EQ(ChildNames(Top()),
               (std::vector<std::wstring>{L"RESERVED Byte 3", L"RESERVED Byte 5", L"Display product name"}));
     ECEntry *text = Child(L"Display product name");
@@ -295,6 +301,11 @@ TEST_F(DescriptorTest, TextDescriptors)
     EXPECT_EQ(Shown(text), L"");
     std::memcpy(bytes.data() + 5, "AB\rCD\nGHIJKLM", 13);
     EXPECT_EQ(Shown(text), L"AB\rCD");
+    // A zero byte ends it as well, a line feed behind it or not.
+    std::memcpy(bytes.data() + 5, "ABC\0EFGHI\nKLM", 13);
+    EXPECT_EQ(Shown(text), L"ABC");
+    std::memcpy(bytes.data() + 5, "ABCDEFGHIJKL\0", 13);
+    EXPECT_EQ(Shown(text), L"ABCDEFGHIJKL");
 }
 
 TEST_F(DescriptorTest, ReservedBytesAreCheckedAndCleared)

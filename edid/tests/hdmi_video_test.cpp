@@ -240,6 +240,41 @@ TEST(HdmiVideo, EntryListLengthKeepsWholeEntries)
     EXPECT_EQ(end.l.TakeErrors().size(), 1u);
 }
 
+// Bytes behind the 3D part are padding, never entries: the list ends where
+// HDMI_3D_LEN ends it, and a grown list goes in front of the padding.
+TEST(HdmiVideo, BytesBehindTheThreeDPartAreNoEntries)
+{
+    const Bytes padded = {0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    Video v(padded);
+    EXPECT_EQ(v.Shown(L"Additional 3D format info"), L"0");
+    EXPECT_EQ(v.Node(L"Additional 3D format info")->ChildCount(), 0);
+    v.Set(L"Additional 3D format info", 2);
+    EXPECT_EQ(v.From8(), Cat({0x20, 0x00, 0x02, 0x00, 0x00}, Zeros(4)));
+    EXPECT_EQ(v.Node(L"Additional 3D format info")->ChildCount(), 4);
+    EXPECT_TRUE(EncodedFromCopies(v.l.Bytes(), *v.l.codec));
+    v.Set(L"Additional 3D format info", 0);
+    EXPECT_EQ(v.From8(), padded);
+    EXPECT_TRUE(v.l.TakeErrors().empty());
+
+    // One entry declared and a byte behind it; an entry whose detail byte
+    // would lie behind the part has no detail.
+    const struct {
+        Bytes from8;
+        int nodes;
+        const wchar_t *detail;
+    } rows[] = {
+        {{0x20, 0x00, 0x01, 0x16, 0x20}, 2, L"(no node)"},
+        {{0x20, 0x00, 0x01, 0x08, 0x20}, 2, L"(no node)"},
+        {{0x20, 0x00, 0x02, 0x08, 0x20, 0x16}, 2, L"2"},
+    };
+    for (const auto &r : rows) {
+        Video w(r.from8);
+        EXPECT_EQ(w.Node(L"Additional 3D format info")->ChildCount(), r.nodes);
+        EXPECT_EQ(w.Shown(L"Additional 3D format info/3D_Structure_1/3D_Detail_X"), r.detail);
+        EXPECT_TRUE(w.l.TakeErrors().empty());
+    }
+}
+
 // Refusals: the message, and not a byte changed.
 TEST(HdmiVideo, RefusalsLeaveTheBlockAsItWas)
 {

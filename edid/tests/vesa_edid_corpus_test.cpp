@@ -257,11 +257,12 @@ private:
                 const std::wstring ours = V(d + L"/" + kind).Text;
                 const std::wstring theirs = kv::cp1252ToWide(r.text);
                 // The reference ends a text at its first line feed or unprintable
-                // byte; the codec shows every byte before the last CR or LF.
+                // byte; the codec shows every byte before the first zero byte or
+                // the last CR or LF in front of it.
                 if (ours.size() > theirs.size() && ours.compare(0, theirs.size(), theirs) == 0 &&
                     (ours[theirs.size()] < 0x20 || ours[theirs.size()] >= 0x7F)) {
-                    explained_.Add("text ends at the last CR or LF: the reference stops at the first line feed or "
-                                   "unprintable byte");
+                    explained_.Add("text ends at a zero byte or the last CR or LF: the reference stops at the first "
+                                   "line feed or unprintable byte");
                     continue;
                 }
                 Same("text " + std::to_string(i), Narrow(ours), r.text);

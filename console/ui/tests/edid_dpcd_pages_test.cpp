@@ -13,6 +13,7 @@
 #include "edid/ui/ec_form_editor.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -366,6 +367,28 @@ TEST_F(SolvardPagesTest, DpcdReadsInChunksAndKeepsWhatCameBeforeAFailure)
     Dpcd().BTN_DPCD_RefreshA->click();
     EXPECT_TRUE(Frames(0x41).empty());
     EXPECT_TRUE(ShownA().empty());
+}
+
+// A quick click right behind the typing (press and release back to back,
+// before anything queued runs) reads the range the fields show.
+TEST_F(SolvardPagesTest, AQuickClickAfterTypingReadsTheTypedRange)
+{
+    Connect();
+    inst.setDpcd(0x200, {0xA0, 0xA1, 0xA2, 0xA3});
+    form->pgMain->setCurrentWidget(form->tbsVarious);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (auto [edit, text] : {std::pair {Dpcd().ED_DPCD_RangeStartA, "200"}, {Dpcd().ED_DPCD_RangeEndA, "4"}}) {
+        edit->setFocus();
+        kvtest::pumpFor(10);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    QTest::mouseClick(Dpcd().BTN_DPCD_RefreshA, Qt::LeftButton);
+    ASSERT_TRUE(kvtest::pumpUntil([&] { return !Frames(0x41).empty(); }));
+    EXPECT_EQ(Frames(0x41), (std::vector<Bytes> {{0x71, 0x41, 0x00, 0x02, 0, 4}}));
+    EXPECT_EQ(ShownA(), (Bytes {0xA0, 0xA1, 0xA2, 0xA3}));
 }
 
 TEST_F(SolvardPagesTest, WriteChangesWritesTheEditAndAlwaysReadsBack)

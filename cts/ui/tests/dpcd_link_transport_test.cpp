@@ -107,6 +107,27 @@ TEST_F(DpcdLinkTest, RefreshReadsTheRangeInChunksIntoTheView)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A quick click right behind the typing (press and release back to back,
+// before anything queued runs) reads the range the fields show.
+TEST_F(DpcdLinkTest, AQuickClickAfterTypingReadsTheTypedRange)
+{
+    inst.setDpcd(0x200, Series(0x40, 8));
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    for (auto [edit, text] : {std::pair {page.ED_DPCD_RangeStartA, "200"}, {page.ED_DPCD_RangeEndA, "8"}}) {
+        edit->setFocus();
+        Pump(10);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    inst.clearTranscript();
+    QTest::mouseClick(page.BTN_DPCD_RefreshA, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return Idle() && !ShownA().empty(); }));
+    EXPECT_EQ(inst.hostFrames(), (std::vector<Bytes> {{0x71, 0x41, 0x00, 0x02, 0x00, 0x08}}));
+    EXPECT_EQ(ShownA(), Series(0x40, 8));
+    EXPECT_EQ(page.DpcdViewA->BaseAddress(), 0x200);
+}
+
 TEST_F(DpcdLinkTest, SameRangeKeepsTheReferenceAndANewStartClearsIt)
 {
     inst.setDpcd(0x100, {1, 2, 3, 4});

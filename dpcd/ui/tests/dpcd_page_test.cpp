@@ -1,5 +1,6 @@
 #include "dpcd/ui/dpcd_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -219,6 +220,8 @@ TEST_F(DpcdPageTest, RangesOutsideTheDpcdSpaceAreRefused)
         EXPECT_EQ(Errors()[0].text, "Invalid HEX value");
         EXPECT_EQ(page->DpcdRangeA.Start, 0) << c.text;
         EXPECT_EQ(page->DpcdRangeA.Length, 16) << c.text;
+        // The next box moves the focus out of this edit.
+        edit->setText(c.start ? "0" : "10");
     }
     page->DPCD_Refresh(page->BTN_DPCD_RefreshA);
     EXPECT_EQ(transport.calls, (std::vector<FakeTransport::Call>{{'R', 'A', 0, 16}}));
@@ -268,6 +271,47 @@ TEST_F(DpcdPageTest, EnterKeysAndButtonsReachTheirOwnSide)
     EXPECT_EQ(page->DpcdViewB->BaseAddress(), 0x200);
     EXPECT_EQ(page->DpcdViewB->Model().RowAddress(0), 0x200u);
     EXPECT_EQ(page->DpcdViewB->Model().Size(), 16u);
+}
+
+// Pendrik's window at its minimum of 780x560 leaves the page 774x353: every
+// label and button of the page shows its whole text there.
+TEST_F(DpcdPageTest, EveryTextIsWholeInTheRoomOfThePendrikMinimum)
+{
+    const QSize room(774, 353);
+    EXPECT_LE(page->minimumSizeHint().width(), room.width());
+    EXPECT_LE(page->minimumSizeHint().height(), room.height());
+    page->resize(room);
+    kvtest::pumpFor(20);
+    for (QLabel *label : page->findChildren<QLabel *>())
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+}
+
+// A quick click right behind the typing: press and release come back to
+// back, before anything queued runs. The click still uses what the fields
+// show, and a bad entry gets its box instead.
+TEST_F(DpcdPageTest, AQuickClickAfterTypingUsesWhatTheFieldsShow)
+{
+    Type(page->ED_DPCD_RangeStartA, "200");
+    QTest::mouseClick(page->BTN_DPCD_RefreshA, Qt::LeftButton);
+    ASSERT_TRUE(kvtest::pumpUntil([&] { return transport.calls.size() == 1; }));
+
+    Type(page->ED_DPCD_RangeEndB, "4");
+    QTest::mouseClick(page->BTN_DPCD_WriteB, Qt::LeftButton);
+    ASSERT_TRUE(kvtest::pumpUntil([&] { return transport.calls.size() == 2; }));
+    EXPECT_EQ(transport.calls,
+              (std::vector<FakeTransport::Call>{{'R', 'A', 0x200, 16}, {'W', 'B', 0, 4}}));
+    EXPECT_TRUE(Errors().empty());
+
+    Type(page->ED_DPCD_RangeStartA, "2x0");
+    QTest::mouseClick(page->BTN_DPCD_RefreshA, Qt::LeftButton);
+    ASSERT_TRUE(kvtest::pumpUntil([&] { return !Errors().empty(); }));
+    kvtest::pumpFor(50);
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(page->DpcdRangeA.Start, 0x200);
+    EXPECT_TRUE(page->ED_DPCD_RangeStartA->hasFocus());
+    EXPECT_EQ(transport.calls.size(), 2u);
 }
 
 // Refreshing the same start keeps the reference, so bytes that changed on

@@ -251,7 +251,8 @@ TEST_F(HexEditWidget, ColoursMarkEditsReferenceChangesAndTheSelection)
 
     const QImage image = Shot();
     const int y = view->RowTop(0) + 1;
-    const auto background = [&](int column) { return image.pixelColor(view->CellLeft(column) + 1, y); };
+    // Inside the digits' rectangle, above their ink.
+    const auto background = [&](int column) { return image.pixelColor(view->CellLeft(column) + 3, y); };
     EXPECT_EQ(background(0), QColor(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(background(1), QColor(0xD0, 0xD0, 0xF0)); // differs from the reference, odd column
     EXPECT_EQ(background(2), QColor(0xDF, 0xDF, 0xFF)); // differs from the reference
@@ -278,6 +279,47 @@ TEST_F(HexEditWidget, ColoursMarkEditsReferenceChangesAndTheSelection)
     EXPECT_EQ(Shot().pixelColor(outside), QColor(0xAA, 0xFF, 0xAA));
     view->SetSelectionFrame(false);
     EXPECT_NE(Shot().pixelColor(outside), QColor(0xAA, 0xFF, 0xAA));
+}
+
+// Only the digits' own rectangle takes a byte's colour, so marked
+// neighbours stay apart; the selection frame around a byte never hides the
+// digits of the bytes around it.
+TEST_F(HexEditWidget, MarkedNeighboursStayApartAndTheFrameLeavesTheirDigitsWhole)
+{
+    Load(0x100, Filled(48, 0x88));
+    view->SetReference();
+    view->ClearKeepReference();
+    const std::vector<uint8_t> reread = Filled(48, 0x80);
+    view->AppendData(reread.data(), 48);
+    QTest::mouseClick(view, Qt::LeftButton, {}, NibblePoint(10, 1)); // byte 0x115
+    other->setFocus(); // no caret over the samples
+    QApplication::processEvents();
+    ASSERT_EQ(view->SelectedAddress(), 0x115);
+
+    const QImage plain = Shot();
+    const QColor white(0xFF, 0xFF, 0xFF);
+    const int middle = view->RowTop(1) + view->RowHeight() / 2;
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(plain.pixelColor(view->CellLeft(c), middle), white) << "left edge of column " << c;
+        EXPECT_EQ(plain.pixelColor(view->CellRight(c) - 1, middle), white) << "right edge of column " << c;
+        EXPECT_NE(plain.pixelColor(view->CellLeft(c) + 3, view->RowTop(1) + 1), white) << "column " << c;
+    }
+
+    view->SetSelectionFrame(true);
+    const QImage framed = Shot();
+    ASSERT_TRUE(HasPixel(framed, [](QColor c) { return c == QColor(0xAA, 0xFF, 0xAA); }));
+    for (int row = 0; row < 3; ++row)
+        for (int c = 4; c <= 6; ++c) {
+            if (row == 1 && c == 5)
+                continue;
+            const QRect cell(QPoint(view->CellLeft(c), view->RowTop(row)),
+                             QPoint(view->CellRight(c) - 1, view->RowTop(row) + view->RowHeight() - 1));
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (IsTextColour(plain.pixelColor(x, y)))
+                        ASSERT_EQ(framed.pixelColor(x, y), plain.pixelColor(x, y))
+                            << "digit of row " << row << " column " << c << " at " << x << "," << y;
+        }
 }
 
 TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
