@@ -134,6 +134,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's parts, by area of the window.
+    void BuildTree();
+    void BuildEditingArea(const QFont &titleFont);
+    void BuildDetailsArea(const QFont &titleFont);
+    void BuildHexArea();
+    void BuildButtonRow();
+    // The splitters, the right side and the window's own layout.
+    void LayOut();
+    void BuildQuickSetup();
+    void ConnectHandlers();
+
     // The collection is bound and not going away.
     bool Active() const { return Collection && !destroying_; }
     // The node of the selected item, or null.
