@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int kBottomHeight = 35;
 constexpr int kMinTreeWidth = 100;
+constexpr int kTreeWidth = 251;
+// A long name at the depth fields usually sit at.
+const char kLongName[] = "Supported Color encoding formats";
+constexpr int kLongNameDepth = 4;
 constexpr int kMinLogPanel = 90;
 
 QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
@@ -185,6 +190,9 @@ void TECForm::BuildButtonRow()
     BTN_WriteEDID->hide();
     BTN_ReadEDID->hide();
     LB_Log = Named(new QListWidget, "LB_Log");
+    // One line per row: selecting the last line after each message then
+    // needs no measuring of every line.
+    LB_Log->setUniformItemSizes(true);
     LB_Log->hide();
     bottom->addLayout(row);
     bottom->addWidget(LB_Log, 1);
@@ -206,7 +214,7 @@ void TECForm::LayOut()
     Splitter1->addWidget(LV_EDID_tree);
     Splitter1->addWidget(right);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({251, 489});
+    Splitter1->setSizes({kTreeWidth, 489});
 
     Splitter2 = Named(new QSplitter(Qt::Vertical), "Splitter2");
     Splitter2->setChildrenCollapsible(false);
@@ -255,6 +263,7 @@ void TECForm::ConnectHandlers()
         RefreshHexView();
     });
 
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { treeWidthChosen_ = true; });
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
@@ -342,24 +351,25 @@ void TECForm::EndTreeUpdate()
 
 void TECForm::EditTree(const std::function<void()> &edit)
 {
-    BeginTreeUpdate();
-    try {
-        edit();
-    } catch (...) {
-        ResumeTree();
-        ShowSelected();
-        throw;
+    std::exception_ptr error;
+    {
+        const SuspendedTree suspended(*this);
+        try {
+            edit();
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
-    ResumeTree();
+    // The details follow what the edit left, a failed one too.
     ShowSelected();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TECForm::ShowSelected()
 {
     if (!Active())
         return;
-    // Names may have changed with the values behind them.
-    ECTreeWidgetView::RefreshCaptions(LV_EDID_tree);
     if (ECEntry *node = SelectedNode())
         ShowNodeDetails(node);
     else
@@ -653,6 +663,25 @@ bool TECForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TECForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!treeWidthChosen_)
+        PlaceTreeSplitter();
+}
+
+void TECForm::PlaceTreeSplitter()
+{
+    const int total = Splitter1->width() - Splitter1->handleWidth();
+    const QFontMetrics metrics(LV_EDID_tree->font());
+    const int names = metrics.horizontalAdvance(kLongName) + kLongNameDepth * LV_EDID_tree->indentation() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * LV_EDID_tree->frameWidth() + 8;
+    // The right side keeps at least as much as the tree.
+    const int tree = std::max(kTreeWidth, std::min(names, total / 2));
+    if (total > tree)
+        Splitter1->setSizes({tree, total - tree});
 }
 
 void TECForm::BTN_ShowLogClick(bool pressed)
