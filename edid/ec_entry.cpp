@@ -257,7 +257,7 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
             EncodeChain->push_back(this);
             chainRoot_ = this;
         }
-        Info->LastValue = Info->Getter(Param, Data, Info);
+        ReadValue();
     } catch (...) {
         if (chainRoot_) {
             chainRoot_->EncodeChain->erase(this);
@@ -321,9 +321,18 @@ void ECEntry::AddDependency(ECLabel pattern)
         chainRoot_->EncodeChain->Watch(this);
 }
 
+void ECEntry::ReadValue()
+{
+    // A getter may rename its node; the tree is told only then.
+    const wchar_t *name = Info->Name.c_str();
+    Info->LastValue = Info->Getter(Param, Data, Info);
+    if (Info->Name.c_str() != name && TreeItem && tree_)
+        tree_->SetItemText(TreeItem, Info->Name);
+}
+
 ECVariant ECEntry::GetValue()
 {
-    Info->LastValue = Info->Getter(Param, Data, Info);
+    ReadValue();
     return Info->LastValue;
 }
 
@@ -333,7 +342,7 @@ void ECEntry::SetValue(ECVariant v)
         return;
     Info->LastValue = v;
     Info->Setter(Param, Data, Info, v);
-    Info->LastValue = Info->Getter(Param, Data, Info);
+    ReadValue();
     if (!(Info->Flags & ECT_RETHINK_ON_SET))
         PropagateChange();
 }
@@ -344,7 +353,7 @@ void ECEntry::Rewrite()
         return;
     ECVariant v = GetValue();
     Info->Setter(Param, Data, Info, v);
-    Info->LastValue = Info->Getter(Param, Data, Info);
+    ReadValue();
 }
 
 void ECEntry::CallRethinkFunction()

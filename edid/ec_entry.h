@@ -211,6 +211,8 @@ public:
 private:
     friend class ECChain;
 
+    // Runs the getter into LastValue.
+    void ReadValue();
     // Prefix + value + Suffix.
     std::wstring Shown(std::wstring_view value) const;
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,

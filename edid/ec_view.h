@@ -23,6 +23,8 @@ public:
     // parent is null) that refers back to node.
     virtual ECTreeItem AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node) = 0;
     virtual void DeleteItem(ECTreeItem item) = 0;
+    // A node's getter has renamed it.
+    virtual void SetItemText(ECTreeItem item, const std::wstring &text) = 0;
 };
 
 // The editor's message log: a list of lines.

@@ -228,6 +228,13 @@ void FakeTree::DeleteItem(ECTreeItem item)
     items.erase(static_cast<int *>(item));
 }
 
+void FakeTree::SetItemText(ECTreeItem item, const std::wstring &text)
+{
+    auto it = items.find(static_cast<int *>(item));
+    if (it != items.end())
+        it->second.text = text;
+}
+
 void FakeLog::Append(const std::wstring &text)
 {
     for (auto &line : ECSplitLines(text))

@@ -64,6 +64,7 @@ struct FakeTree : ECTreeView {
     };
     ECTreeItem AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node) override;
     void DeleteItem(ECTreeItem item) override;
+    void SetItemText(ECTreeItem item, const std::wstring &text) override;
     std::map<int *, Item> items;
     std::vector<std::unique_ptr<int>> handles;
 };

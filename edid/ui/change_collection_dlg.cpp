@@ -94,8 +94,9 @@ TChangeCollectionDlg::TChangeCollectionDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName("ChangeCollectionDlg");
     setWindowTitle("Change block collection");
-    resize(258, 289);
-    setMinimumSize(258, 289);
+    // It opens at its minimum: the designed 258 x 289 is below it.
+    setMinimumSize(266, 290);
+    resize(266, 290);
 
     Label1 = Named(new QLabel("Current Collection"), "Label1");
     LBOX_Blocks = Named(new QListWidget, "LBOX_Blocks");

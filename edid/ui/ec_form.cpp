@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int kBottomHeight = 35;
 constexpr int kMinTreeWidth = 100;
+constexpr int kTreeWidth = 251;
+// A long name at the depth fields usually sit at.
+const char kLongName[] = "Supported Color encoding formats";
+constexpr int kLongNameDepth = 4;
 constexpr int kMinLogPanel = 90;
 
 QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
@@ -60,27 +65,37 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     big.setBold(true);
     Label1->setFont(big);
 
-    Splitter1 = Named(new QSplitter(Qt::Horizontal), "Splitter1");
-    Splitter1->setChildrenCollapsible(false);
+    BuildTree();
+    BuildEditingArea(big);
+    BuildDetailsArea(big);
+    BuildHexArea();
+    BuildButtonRow();
+    LayOut();
+    ChangeDialog = new TChangeCollectionDlg(this);
+    BuildQuickSetup();
+    ConnectHandlers();
+}
+
+void TECForm::BuildTree()
+{
     LV_EDID_tree = Named(new QTreeWidget, "LV_EDID_tree");
     LV_EDID_tree->setHeaderHidden(true);
     LV_EDID_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV_EDID_tree->setMinimumWidth(kMinTreeWidth);
-    Splitter1->addWidget(LV_EDID_tree);
+}
 
-    auto *right = rightSide_ = new QWidget;
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(4, 0, 0, 0);
-
+void TECForm::BuildEditingArea(const QFont &titleFont)
+{
     PNL_RW_Access = Named(new QWidget, "PNL_RW_Access");
     auto *rw = new QVBoxLayout(PNL_RW_Access);
     rw->setContentsMargins(0, 0, 0, 0);
     LB_ValueName = Named(new QLabel, "LB_ValueName");
     LB_ValueName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LB_ValueName->setFont(big);
+    LB_ValueName->setFont(titleFont);
     LB_CurrentVal = Named(new QLabel, "LB_CurrentVal");
     LB_CurrentVal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LB_CurrentVal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     PNL_Editors = Named(new QWidget, "PNL_Editors");
     auto *ed = new QVBoxLayout(PNL_Editors);
     ed->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +112,7 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
                        static_cast<QWidget *>(CB_Selection), static_cast<QWidget *>(CH_Bit),
                        static_cast<QWidget *>(ED_General)})
         ed->addWidget(w);
+
     PNL_SetPanel = Named(new QWidget, "PNL_SetPanel");
     auto *setRow = new QHBoxLayout(PNL_SetPanel);
     setRow->setContentsMargins(0, 0, 0, 0);
@@ -109,13 +125,16 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     for (QWidget *w : {static_cast<QWidget *>(LB_ValueName), static_cast<QWidget *>(LB_CurrentVal),
                        PNL_Editors, PNL_SetPanel})
         rw->addWidget(w);
+}
 
+void TECForm::BuildDetailsArea(const QFont &titleFont)
+{
     PNL_R_Access = Named(new QWidget, "PNL_R_Access");
     auto *ra = new QVBoxLayout(PNL_R_Access);
     ra->setContentsMargins(0, 0, 0, 0);
     LB_ValueDetails = Named(new QLabel, "LB_ValueDetails");
     LB_ValueDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LB_ValueDetails->setFont(big);
+    LB_ValueDetails->setFont(titleFont);
     VLE_ValueList = Named(new QTableWidget(0, 2), "VLE_ValueList");
     VLE_ValueList->setHorizontalHeaderLabels({"Key", "Value"});
     VLE_ValueList->setColumnWidth(0, 231);
@@ -127,7 +146,10 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     VLE_ValueList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ra->addWidget(LB_ValueDetails);
     ra->addWidget(VLE_ValueList);
+}
 
+void TECForm::BuildHexArea()
+{
     PNL_Hex = Named(new QWidget, "PNL_Hex");
     auto *hex = new QVBoxLayout(PNL_Hex);
     hex->setContentsMargins(0, 0, 0, 0);
@@ -137,15 +159,10 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     HexView->SetFontName("Courier New");
     SB_Container->setWidget(HexView);
     hex->addWidget(SB_Container);
+}
 
-    rightLayout->addWidget(PNL_RW_Access);
-    rightLayout->addWidget(PNL_R_Access, 10);
-    rightLayout->addStretch(1);
-    rightLayout->addWidget(PNL_Hex, 10);
-    Splitter1->addWidget(right);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({251, 489});
-
+void TECForm::BuildButtonRow()
+{
     PNL_Bottom = Named(new QWidget, "PNL_Bottom");
     auto *bottom = new QVBoxLayout(PNL_Bottom);
     bottom->setContentsMargins(0, 4, 0, 0);
@@ -173,10 +190,31 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     BTN_WriteEDID->hide();
     BTN_ReadEDID->hide();
     LB_Log = Named(new QListWidget, "LB_Log");
+    // One line per row: selecting the last line after each message then
+    // needs no measuring of every line.
+    LB_Log->setUniformItemSizes(true);
     LB_Log->hide();
     bottom->addLayout(row);
     bottom->addWidget(LB_Log, 1);
     PNL_Bottom->setFixedHeight(kBottomHeight);
+}
+
+void TECForm::LayOut()
+{
+    auto *right = rightSide_ = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 0, 0, 0);
+    rightLayout->addWidget(PNL_RW_Access);
+    rightLayout->addWidget(PNL_R_Access, 10);
+    rightLayout->addStretch(1);
+    rightLayout->addWidget(PNL_Hex, 10);
+
+    Splitter1 = Named(new QSplitter(Qt::Horizontal), "Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(LV_EDID_tree);
+    Splitter1->addWidget(right);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({kTreeWidth, 489});
 
     Splitter2 = Named(new QSplitter(Qt::Vertical), "Splitter2");
     Splitter2->setChildrenCollapsible(false);
@@ -194,15 +232,20 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
     PNL_RW_Access->hide();
     PNL_R_Access->hide();
     PNL_Hex->hide();
+}
 
-    ChangeDialog = new TChangeCollectionDlg(this);
-
+void TECForm::BuildQuickSetup()
+{
     QuickSetup = Named(new QMenu(this), "QuickSetup");
     quickMenu_ = std::make_unique<ECQMenu>(QuickSetup);
     connect(QuickSetup, &QMenu::aboutToShow, this, [this] { QuickSetupPopup(); });
     LV_EDID_tree->setContextMenuPolicy(Qt::NoContextMenu);
     connect(LV_EDID_tree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { QuickSetup->popup(LV_EDID_tree->viewport()->mapToGlobal(at)); });
+}
+
+void TECForm::ConnectHandlers()
+{
     connect(BTN_QuickSetup, &QPushButton::clicked, this, [this] { BTN_QuickSetupClick(); });
     connect(BTN_LoadBlocks, &QPushButton::clicked, this, [this] { BTN_LoadBlocksClick(); });
     connect(BTN_SaveBlocks, &QPushButton::clicked, this, [this] { BTN_SaveBlocksClick(); });
@@ -220,10 +263,12 @@ TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), pro
         RefreshHexView();
     });
 
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { treeWidthChosen_ = true; });
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
     connect(BTN_ShowLog, &QPushButton::toggled, this, [this](bool on) { BTN_ShowLogClick(on); });
+    // Enter in an editor sets its value.
     for (QWidget *w : {static_cast<QWidget *>(ED_Numeric), static_cast<QWidget *>(ED_General),
                        static_cast<QWidget *>(CB_Selection)})
         w->installEventFilter(this);
@@ -306,24 +351,25 @@ void TECForm::EndTreeUpdate()
 
 void TECForm::EditTree(const std::function<void()> &edit)
 {
-    BeginTreeUpdate();
-    try {
-        edit();
-    } catch (...) {
-        ResumeTree();
-        ShowSelected();
-        throw;
+    std::exception_ptr error;
+    {
+        const SuspendedTree suspended(*this);
+        try {
+            edit();
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
-    ResumeTree();
+    // The details follow what the edit left, a failed one too.
     ShowSelected();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TECForm::ShowSelected()
 {
     if (!Active())
         return;
-    // Names may have changed with the values behind them.
-    ECTreeWidgetView::RefreshCaptions(LV_EDID_tree);
     if (ECEntry *node = SelectedNode())
         ShowNodeDetails(node);
     else
@@ -617,6 +663,25 @@ bool TECForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TECForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!treeWidthChosen_)
+        PlaceTreeSplitter();
+}
+
+void TECForm::PlaceTreeSplitter()
+{
+    const int total = Splitter1->width() - Splitter1->handleWidth();
+    const QFontMetrics metrics(LV_EDID_tree->font());
+    const int names = metrics.horizontalAdvance(kLongName) + kLongNameDepth * LV_EDID_tree->indentation() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * LV_EDID_tree->frameWidth() + 8;
+    // The right side keeps at least as much as the tree.
+    const int tree = std::max(kTreeWidth, std::min(names, total / 2));
+    if (total > tree)
+        Splitter1->setSizes({tree, total - tree});
 }
 
 void TECForm::BTN_ShowLogClick(bool pressed)

@@ -131,8 +131,22 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The constructor's parts, by area of the window.
+    void BuildTree();
+    void BuildEditingArea(const QFont &titleFont);
+    void BuildDetailsArea(const QFont &titleFont);
+    void BuildHexArea();
+    void BuildButtonRow();
+    // The splitters, the right side and the window's own layout.
+    void LayOut();
+    void BuildQuickSetup();
+    void ConnectHandlers();
+    // Gives the tree the width its names need, within the window's.
+    void PlaceTreeSplitter();
+
     // The collection is bound and not going away.
     bool Active() const { return Collection && !destroying_; }
     // The node of the selected item, or null.
@@ -142,6 +156,17 @@ private:
     void ShowTitle(ECEntry *node);
     void FillValueList(const std::wstring &lines);
     void ResumeTree();
+    // Keeps the tree's updating suspended while it lives.
+    class SuspendedTree {
+    public:
+        explicit SuspendedTree(TECForm &form) : form_(form) { form_.BeginTreeUpdate(); }
+        ~SuspendedTree() { form_.ResumeTree(); }
+        SuspendedTree(const SuspendedTree &) = delete;
+        SuspendedTree &operator=(const SuspendedTree &) = delete;
+
+    private:
+        TECForm &form_;
+    };
     void ShowSelected();
     // Changes the tree with its updates suspended, then shows the selected node again.
     void EditTree(const std::function<void()> &edit);
@@ -156,6 +181,7 @@ private:
     QWidget *rightSide_ = nullptr;
     ECCollection *Collection = nullptr;
     bool destroying_ = false;
+    bool treeWidthChosen_ = false; // the user has moved the tree's splitter
     int treeUpdates_ = 0;
     QTreeWidgetItem *shownItem_ = nullptr;
     int shownKind_ = 0;

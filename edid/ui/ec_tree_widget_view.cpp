@@ -1,7 +1,6 @@
 #include "edid/ui/ec_tree_widget_view.h"
 
 #include <QSignalBlocker>
-#include <QTreeWidgetItemIterator>
 
 #include "edid/ec_entry.h"
 
@@ -41,13 +40,12 @@ ECEntry *ECTreeWidgetView::NodeOf(const QTreeWidgetItem *item)
     return reinterpret_cast<ECEntry *>(item->data(0, kNodeRole).value<quintptr>());
 }
 
-void ECTreeWidgetView::RefreshCaptions(QTreeWidget *tree)
+void ECTreeWidgetView::SetItemText(ECTreeItem item, const std::wstring &text)
 {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (ECEntry *node = NodeOf(*it)) {
-            const QString name = QString::fromStdWString(node->GetName());
-            if ((*it)->text(0) != name)
-                (*it)->setText(0, name);
-        }
-    }
+    if (!item || !tree_)
+        return;
+    auto *it = static_cast<QTreeWidgetItem *>(item);
+    const QString caption = QString::fromStdWString(text);
+    if (it->text(0) != caption)
+        it->setText(0, caption);
 }

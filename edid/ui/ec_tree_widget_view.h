@@ -16,12 +16,10 @@ public:
 
     ECTreeItem AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node) override;
     void DeleteItem(ECTreeItem item) override;
+    void SetItemText(ECTreeItem item, const std::wstring &text) override;
 
     // The node an item refers to; null for none or a forgotten one.
     static ECEntry *NodeOf(const QTreeWidgetItem *item);
-    // Re-reads every item's caption from its node's current name (a getter
-    // may rename its node).
-    static void RefreshCaptions(QTreeWidget *tree);
 
     // Called before an item whose node is being deleted goes away.
     std::function<void(QTreeWidgetItem *)> OnItemDeleting;

@@ -284,3 +284,13 @@ TEST(ChangeCollectionDialog, InstanceDeletedWhileTheDialogIsOpenGoesAfterIt)
 }
 
 } // namespace
+
+TEST(ChangeCollectionDialog, OpensNoSmallerThanItsMinimum)
+{
+    TChangeCollectionDlg d;
+    d.show();
+    EXPECT_GE(d.minimumWidth(), 266);
+    EXPECT_GE(d.minimumHeight(), 290);
+    EXPECT_GE(d.width(), d.minimumWidth());
+    EXPECT_GE(d.height(), d.minimumHeight());
+}

@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include "edid/ec_editor.h"
 #include "edid/ec_host.h"
 #include "edid/ec_primary.h"
 #include "edid/ui/ec_form_editor.h"
+#include "edid/ui/txt_field.h"
 #include "editor_test_support.h"
 #include "tests/test_support.h"
 
@@ -185,6 +187,57 @@ TEST_F(HostEditor, TreeUpdatesShowTheSelectedNodeAgain)
     EXPECT_EQ(f->LB_CurrentVal->text(), "Current Value = 1");
     EC_ClearBlocks(handle);
     EXPECT_EQ(f->LB_CurrentVal->text(), "Current Value = 0");
+}
+
+// What a window shows: every item below the collection's own with its depth
+// and caption, the hex view's lines and the log.
+std::vector<QString> Shown(TECForm &f)
+{
+    std::vector<QString> out;
+    for (QTreeWidgetItemIterator it(f.LV_EDID_tree); *it; ++it) {
+        int depth = 0;
+        for (auto *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        if (depth > 0)
+            out.push_back(QString(depth, ' ') + (*it)->text(0));
+    }
+    for (int n = 0; n < f.HexView->LineCount(); ++n) {
+        QString line = "hex ";
+        for (const TxtField::Cell &c : f.HexView->Line(n))
+            line += c.text + (c.changed ? "* " : " ");
+        out.push_back(line);
+    }
+    for (int i = 0; i < f.LB_Log->count(); ++i)
+        out.push_back("log " + f.LB_Log->item(i)->text());
+    out.push_back(f.LB_CurrentVal->text());
+    return out;
+}
+
+TEST_F(HostEditor, ABlockByBlockReadShowsWhatAWholeLoadShows)
+{
+    std::vector<uint8_t> blocks = editor_test::CorpusFile("edid-decode-data/acer-xv273k-hdmi1.bin");
+    ASSERT_EQ(blocks.size(), 256u);
+    blocks.insert(blocks.end(), blocks.begin() + 128, blocks.end()); // three blocks
+    std::vector<QString> whole;
+    for (bool blockByBlock : {false, true}) {
+        EC_Delete(handle);
+        Create();
+        TECForm *f = Form();
+        f->BTN_ShowHex->click();
+        f->BTN_ShowLog->click();
+        f->LV_EDID_tree->setCurrentItem(f->LV_EDID_tree->topLevelItem(0)->child(0));
+        if (blockByBlock) {
+            EC_ClearBlocks(handle);
+            for (size_t at = 0; at < blocks.size(); at += 128)
+                ASSERT_GE(EC_AddBlock(handle, blocks.data() + at, 128), 0);
+            EXPECT_EQ(Shown(*f), whole);
+        } else {
+            ASSERT_TRUE(handle->LoadBlockData(reinterpret_cast<const char *>(blocks.data()), blocks.size(),
+                                              ECBlockFileKind::Raw));
+            whole = Shown(*f);
+            EXPECT_EQ(whole.back(), "Current Value = 3");
+        }
+    }
 }
 
 TEST_F(HostEditor, LoadAndSaveThroughTheDialogs)
