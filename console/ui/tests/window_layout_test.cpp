@@ -11,14 +11,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <iostream>
 
 namespace {
-// Pages whose layout is being mended by a change of its own; their faults
-// are printed but do not fail the test. Take a page out of this list once
-// its mend has landed.
-const QStringList kPagesAwaitingTheirMend = {};
-
 std::string joined(const QStringList &faults) { return faults.join(QStringLiteral("\n  ")).toStdString(); }
 } // namespace
 
@@ -33,11 +27,6 @@ TEST_F(WindowLayoutTest, EveryPageFitsTheSmallestWindow)
         form->pgMain->setCurrentIndex(i);
         kvtest::pumpFor(50);
         const QStringList faults = kvtest::layoutFaults(form.get());
-        if (kPagesAwaitingTheirMend.contains(page)) {
-            if (!faults.isEmpty())
-                std::cout << "[ known    ] " << page.toStdString() << ":\n  " << joined(faults) << "\n";
-            continue;
-        }
         EXPECT_TRUE(faults.isEmpty()) << page.toStdString() << ":\n  " << joined(faults);
     }
 }

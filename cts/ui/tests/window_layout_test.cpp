@@ -16,14 +16,6 @@
 
 #include <QLineEdit>
 #include <QTabBar>
-#include <iostream>
-
-namespace {
-// Tabs whose layout is being mended by a change of its own; their faults are
-// printed but do not fail the test. Take a tab out of this list once its
-// mend has landed.
-const QStringList kTabsAwaitingTheirMend = {QStringLiteral("DPCD")};
-} // namespace
 
 class WindowLayoutTest : public ConnectedFormTest {};
 
@@ -37,12 +29,6 @@ TEST_F(WindowLayoutTest, EveryTabFitsTheSmallestWindow)
         ShowTab(tab);
         Pump(50);
         const QStringList faults = kvtest::layoutFaults(form.get());
-        if (kTabsAwaitingTheirMend.contains(tab)) {
-            if (!faults.isEmpty())
-                std::cout << "[ known    ] " << tab.toStdString() << ":\n  "
-                          << faults.join(QStringLiteral("\n  ")).toStdString() << "\n";
-            continue;
-        }
         EXPECT_TRUE(faults.isEmpty()) << tab.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
     }
 }

@@ -7,23 +7,12 @@
 
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace {
-// Windows whose layout is being mended by a change of its own; their faults
-// are printed but do not fail the test. Take a window out of this list once
-// its mend has landed.
-const QStringList kWindowsAwaitingTheirMend = {};
-
 void Expect(const QString &window, QWidget *w)
 {
     const QStringList faults = kvtest::layoutFaults(w);
     const std::string text = faults.join(QStringLiteral("\n  ")).toStdString();
-    if (kWindowsAwaitingTheirMend.contains(window)) {
-        if (!faults.isEmpty())
-            std::cout << "[ known    ] " << window.toStdString() << ":\n  " << text << "\n";
-        return;
-    }
     EXPECT_TRUE(faults.isEmpty()) << window.toStdString() << " at " << w->width() << "x" << w->height() << ":\n  "
                                   << text;
 }
