@@ -2,28 +2,6 @@
 # so the project also builds inside another one through add_subdirectory.
 set(KV_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-# Headers most sources include, compiled once per target instead of once per
-# file: parsing them took about half of a source's compile time. A build
-# with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON shows a missing include.
-set(KV_PCH_STD <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory> <string> <vector>)
-set(KV_PCH_QT <QByteArray> <QFile> <QObject> <QString>)
-set(KV_PCH_WIDGETS <QApplication> <QCheckBox> <QComboBox> <QDialog> <QLabel> <QLayout>
-    <QLineEdit> <QListWidget> <QPushButton> <QWidget>)
-
-# The headers of a folder's target: the standard library's everywhere, Qt's
-# where the target uses Qt (sim stays free of it), the widgets' in ui/.
-function(kv_precompile target)
-  cmake_parse_arguments(A "QT;WIDGETS" "" "EXTRA" ${ARGN})
-  set(h ${KV_PCH_STD} ${A_EXTRA})
-  if(A_QT)
-    list(APPEND h ${KV_PCH_QT})
-  endif()
-  if(A_WIDGETS)
-    list(APPEND h ${KV_PCH_WIDGETS})
-  endif()
-  target_precompile_headers(${target} PRIVATE ${h})
-endfunction()
-
 # One library target per folder: every .cpp in the folder except program
 # entry points (*_main.cpp). Tests of a folder live in its tests/ subfolder
 # and become one GoogleTest executable "<name>_tests".
@@ -47,14 +25,6 @@ function(kv_folder_library name)
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC OFF AUTORCC ON)
   endif()
-  set(pch)
-  if(NOT name STREQUAL "sim")
-    list(APPEND pch QT)
-  endif()
-  if(name MATCHES "_ui$")
-    list(APPEND pch WIDGETS)
-  endif()
-  kv_precompile(${name} ${pch})
   kv_folder_tests(${name} DEPS ${A_TEST_DEPS})
 endfunction()
 
@@ -87,15 +57,6 @@ function(kv_folder_tests name)
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
     target_compile_options(${name}_tests PRIVATE -Og)
   endif()
-  set(extra <gtest/gtest.h>)
-  set(pch QT)
-  if(name MATCHES "_ui$")
-    list(APPEND pch WIDGETS)
-    if("Qt6::Test" IN_LIST A_DEPS)
-      list(APPEND extra <QTest>)
-    endif()
-  endif()
-  kv_precompile(${name}_tests ${pch} EXTRA ${extra})
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
