@@ -51,6 +51,12 @@ function(kv_folder_tests name)
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KV_EDID_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data/edid-corpus"
     KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  # Test code itself is compiled with -Og: the code under test keeps the
+  # build's optimisation, and the long assertion-heavy test files compile in
+  # about half the time.
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+    target_compile_options(${name}_tests PRIVATE -Og)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -14,6 +14,7 @@
 #include "sim/instrument.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -220,6 +221,14 @@ struct Instrument::Impl
     void enqueueText(const std::string &text, std::uint16_t arg, int delay);
 
     // --- Pendrik's command set (instrument_commands.cpp) ---
+    static constexpr std::size_t kOwnLength = SIZE_MAX;
+    struct CommandRow
+    {
+        Cmd cmd;
+        std::size_t args; // or kOwnLength
+        Reply (*handle)(Impl &d, Cmd c, Bytes &args);
+    };
+    static const CommandRow kCommands[];
     bool needLen(Bytes &args, std::size_t n, Cmd c);
     Reply refuse(const std::string &why);
     Reply builtin(Cmd c, const Bytes &p, const Bytes &block);

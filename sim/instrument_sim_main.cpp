@@ -91,9 +91,10 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!scenario.empty()) {
-        if (!sim::applyScenarioFile(*inst, scenario, &err)) {
+        bool fileRefused = false;
+        if (!sim::applyScenarioFile(*inst, scenario, &err, &fileRefused)) {
             std::fprintf(stderr, "instrument-sim: %s: %s\n", scenario.c_str(), err.c_str());
-            return 2;
+            return fileRefused ? 1 : 2;
         }
     }
     const std::string &device = inst->devicePath();

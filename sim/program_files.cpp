@@ -41,6 +41,55 @@ bool writeAll(int fd, const std::string &text)
 
 } // namespace
 
+bool readRegularFile(const std::string &path, std::size_t maxBytes, std::string *out,
+                     std::string *error)
+{
+    out->clear();
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(error, reason(path, errno));
+    auto refuse = [&](const std::string &why) { return fail(error, "'" + path + "' " + why + ": refused"); };
+    const auto tooLarge = [&] { return refuse("is larger than " + std::to_string(maxBytes) + " bytes"); };
+    if (S_ISDIR(st.st_mode))
+        return refuse("is a folder");
+    if (!S_ISREG(st.st_mode))
+        return refuse("is not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return tooLarge();
+    // Non-blocking, so a FIFO put in its place after the check cannot hold
+    // the open; checked again on the descriptor.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return fail(error, reason(path, errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("is not a regular file");
+    }
+    // Counted while reading too: a file may grow after the check.
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            out->clear();
+            return fail(error, reason(path, err));
+        }
+        if (n == 0)
+            break;
+        if (out->size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            out->clear();
+            return tooLarge();
+        }
+        out->append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 bool writeFileNoFollow(const std::string &path, const std::string &text, std::string *error)
 {
     struct stat st{};

@@ -2,8 +2,12 @@
 // the transcript and a stable link to the device. The start script runs as
 // whoever starts it (root on a fresh machine) and keeps such files in shared
 // temporary folders, so none of them follows a link planted at its place.
+// And the files it reads (scenarios, EDID files): only regular files of a
+// bounded size, so a folder, a FIFO or /dev/zero named there cannot hang or
+// exhaust it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +21,12 @@ bool writeFileNoFollow(const std::string &path, const std::string &text, std::st
 // Opens path for writing ("w") without following a symbolic link at its
 // place; nullptr with the reason in error otherwise.
 std::FILE *openNoFollow(const std::string &path, std::string *error);
+
+// The whole of path when it is a regular file (a link to one is followed)
+// of at most maxBytes; false with "'<path>' <reason>: refused" or the
+// system's reason in error otherwise. A device or FIFO is never opened.
+bool readRegularFile(const std::string &path, std::size_t maxBytes, std::string *out,
+                     std::string *error);
 
 // The folder for the stable link: $XDG_RUNTIME_DIR/korvane, or
 // korvane-<uid> in the temporary folder ($TMPDIR, else /tmp). It is created

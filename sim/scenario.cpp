@@ -1,9 +1,11 @@
 #include "sim/scenario.h"
 
+#include "sim/program_files.h"
+
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -171,6 +173,38 @@ ResultStep resultStep(const std::vector<std::string> &w, std::size_t at, const s
     return s;
 }
 
+// One row per fault kind: its name and the fault it makes from the options.
+struct FaultKind
+{
+    const char *name;
+    Fault (*make)(const Options &o);
+};
+
+const FaultKind kFaultKinds[] = {
+    {"nack", [](const Options &) { return Fault::nack(); }},
+    {"wrong-code", [](const Options &o) { return Fault::wrongCode(static_cast<std::uint8_t>(o.num("code", 0x0C, 0, 255))); }},
+    {"silence", [](const Options &) { return Fault::silence(); }},
+    {"hang-up", [](const Options &) { return Fault::hangUp(); }},
+    {"delay", [](const Options &o) { return Fault::delay(static_cast<int>(o.num("ms", 1000, 0, 3600000))); }},
+    {"bad-checksum", [](const Options &) { return Fault::badChecksum(); }},
+    {"split", [](const Options &o) {
+         std::vector<std::size_t> pieces;
+         if (o.has("pieces")) {
+             std::stringstream ss(o.kv.at("pieces"));
+             std::string item;
+             while (std::getline(ss, item, ','))
+                 pieces.push_back(static_cast<std::size_t>(number(item, 1, 65535)));
+         } else {
+             pieces = {1};
+         }
+         return Fault::split(pieces, static_cast<int>(o.num("gap", 100, 0, 3600000)));
+     }},
+    {"garbage", [](const Options &o) {
+         return Fault::garbage(o.has("bytes") ? hexBytes(o.kv.at("bytes")) : Bytes{0x55, 0xAA, 0x13});
+     }},
+    {"zeros", [](const Options &o) { return Fault::zeros(static_cast<std::size_t>(o.num("n", 3, 1, 4096))); }},
+};
+
 Fault fault(const std::vector<std::string> &w, unsigned &nth, unsigned &times)
 {
     if (w.size() < 3)
@@ -180,39 +214,16 @@ Fault fault(const std::vector<std::string> &w, unsigned &nth, unsigned &times)
     o.allow({"nth", "times", "ms", "pieces", "gap", "bytes", "n", "code"}, {});
     nth = static_cast<unsigned>(o.num("nth", 1, 1, 1000000));
     times = static_cast<unsigned>(o.num("times", 1, 0, 1000000));
-    Fault f;
-    if (kind == "nack")
-        f = Fault::nack();
-    else if (kind == "wrong-code")
-        f = Fault::wrongCode(static_cast<std::uint8_t>(o.num("code", 0x0C, 0, 255)));
-    else if (kind == "silence")
-        f = Fault::silence();
-    else if (kind == "hang-up")
-        f = Fault::hangUp();
-    else if (kind == "delay")
-        f = Fault::delay(static_cast<int>(o.num("ms", 1000, 0, 3600000)));
-    else if (kind == "bad-checksum")
-        f = Fault::badChecksum();
-    else if (kind == "split") {
-        std::vector<std::size_t> pieces;
-        if (o.has("pieces")) {
-            std::stringstream ss(o.kv.at("pieces"));
-            std::string item;
-            while (std::getline(ss, item, ','))
-                pieces.push_back(static_cast<std::size_t>(number(item, 1, 65535)));
-        } else {
-            pieces = {1};
-        }
-        f = Fault::split(pieces, static_cast<int>(o.num("gap", 100, 0, 3600000)));
-    } else if (kind == "garbage") {
-        f = Fault::garbage(o.has("bytes") ? hexBytes(o.kv.at("bytes")) : Bytes{0x55, 0xAA, 0x13});
-    } else if (kind == "zeros")
-        f = Fault::zeros(static_cast<std::size_t>(o.num("n", 3, 1, 4096)));
-    else
-        throw BadLine("unknown fault kind '" + kind + "'");
-    if (kind != "delay" && o.has("ms"))
-        f.delayMs = static_cast<int>(o.num("ms", 0, 0, 3600000));
-    return f;
+    for (const auto &k : kFaultKinds) {
+        if (kind != k.name)
+            continue;
+        Fault f = k.make(o);
+        // ms= delays any kind's reply; for delay it is the delay itself.
+        if (kind != "delay" && o.has("ms"))
+            f.delayMs = static_cast<int>(o.num("ms", 0, 0, 3600000));
+        return f;
+    }
+    throw BadLine("unknown fault kind '" + kind + "'");
 }
 
 Cmd needCmd(const std::string &name)
@@ -223,12 +234,235 @@ Cmd needCmd(const std::string &name)
     return *c;
 }
 
-Bytes readFile(const std::string &path)
+// A file the scenario names could not be read: the simulator ends with
+// another status than for a bad line.
+struct BadFile : BadLine
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        throw BadLine("cannot read '" + path + "'");
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    using BadLine::BadLine;
+};
+
+constexpr std::size_t kMaxScenarioBytes = 1 << 20;
+constexpr std::size_t kMaxEdidBytes = 0x10000; // what QUERY_EDID's 16-bit address reaches
+
+// What the directives build up before it is handed to the instrument.
+struct Parse
+{
+    Instrument &inst;
+    const std::string &baseDir;
+    std::map<int, std::vector<ResultStep>> scripts;
+    std::vector<ResultStep> defaults;
+    bool haveDefaults = false;
+    bool edidReplaced = false;
+    ResultStep *lastStep = nullptr;
+    ResultStep *lastQuestion = nullptr;
+};
+
+// One line: the trimmed text, the words before its ':' and the message after.
+struct Line
+{
+    std::string text;
+    std::vector<std::string> w;
+    std::string message;
+    bool hasMessage = false;
+
+    // The words from `from` on, joined without spaces (hex runs).
+    std::string rest(std::size_t from) const
+    {
+        std::string r;
+        for (std::size_t i = from; i < w.size(); ++i)
+            r += w[i];
+        return r;
+    }
+    // One of the words `choices` at w[1]; its index, or a BadLine saying `what`.
+    std::size_t pick(std::initializer_list<const char *> choices, const char *what) const
+    {
+        std::size_t i = 0;
+        for (auto c : choices) {
+            if (w[1] == c)
+                return i;
+            ++i;
+        }
+        throw BadLine(what);
+    }
+};
+
+template <std::size_t N>
+std::array<std::uint8_t, N> fixedHex(const std::string &hex, const char *what)
+{
+    const Bytes b = hexBytes(hex);
+    if (b.size() != N)
+        throw BadLine(what);
+    std::array<std::uint8_t, N> a{};
+    std::copy(b.begin(), b.end(), a.begin());
+    return a;
+}
+
+void addResult(Parse &p, std::vector<ResultStep> &to, const Line &l, std::size_t at)
+{
+    to.push_back(resultStep(l.w, at, l.message));
+    p.lastStep = &to.back();
+    p.lastQuestion = p.lastStep->expectAnswer ? p.lastStep : nullptr;
+}
+
+// One row per directive: its name, the words it needs after the name, whether
+// it takes a ': message', and what it does.
+struct Directive
+{
+    const char *name;
+    std::size_t args;
+    bool message;
+    void (*apply)(Parse &p, const Line &l);
+};
+
+const Directive kDirectives[] = {
+    {"version", 1, false, [](Parse &p, const Line &l) {
+         if (l.w[1].size() != 3)
+             throw BadLine("the version has three characters");
+         p.inst.setFirmwareVersion(l.w[1]);
+     }},
+    {"legacy-probe", 1, false, [](Parse &p, const Line &l) {
+         constexpr LegacyProbe kinds[] = {LegacyProbe::Silent, LegacyProbe::Answer, LegacyProbe::Refuse};
+         p.inst.setLegacyProbe(kinds[l.pick({"silent", "answer", "refuse"},
+                                            "legacy-probe is silent, answer or refuse")]);
+     }},
+    {"latency", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setLatency(static_cast<int>(number(l.w[1], 0, 60000)));
+     }},
+    {"strict", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setStrictLengths(l.pick({"on", "off"}, "strict is on or off") == 0);
+     }},
+    {"edid", 0, false, [](Parse &p, const Line &l) {
+         const Bytes b = hexBytes(l.rest(1));
+         if (b.size() != 128)
+             throw BadLine("an EDID block has 128 bytes, not " + std::to_string(b.size()));
+         Bytes all = p.edidReplaced ? p.inst.edid() : Bytes{};
+         all.insert(all.end(), b.begin(), b.end());
+         p.inst.setEdid(all);
+         p.edidReplaced = true;
+     }},
+    {"edid-file", 0, true, [](Parse &p, const Line &l) {
+         // The path is the rest of the line, ':' and spaces included.
+         std::string path = trim(l.text.substr(l.w[0].size()));
+         if (path.empty())
+             throw BadLine("edid-file needs a path");
+         if (path[0] != '/' && !p.baseDir.empty())
+             path = p.baseDir + "/" + path;
+         std::string data, why;
+         if (!readRegularFile(path, kMaxEdidBytes, &data, &why))
+             throw BadFile(why);
+         if (data.empty() || data.size() % 128 != 0)
+             throw BadLine("'" + path + "' does not hold whole 128-byte blocks");
+         p.inst.setEdid(Bytes(data.begin(), data.end()));
+         p.edidReplaced = true;
+     }},
+    {"dpcd", 2, false, [](Parse &p, const Line &l) {
+         const auto a = static_cast<std::uint32_t>(number(l.w[1], 0, 0xFFFFF));
+         const Bytes b = hexBytes(l.rest(2));
+         if (a + b.size() > 0x100000)
+             throw BadLine("DPCD bytes beyond 0xFFFFF");
+         p.inst.setDpcd(a, b);
+     }},
+    {"link-status", 0, false, [](Parse &p, const Line &l) {
+         p.inst.setLinkStatus(fixedHex<28>(l.rest(1), "the link status has 28 bytes"));
+     }},
+    {"link-training", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setLinkTrainingSucceeds(l.pick({"ok", "fail"}, "link-training is ok or fail") == 0);
+     }},
+    {"device-type", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setDeviceType(static_cast<std::uint8_t>(number(l.w[1], 0, 255)));
+     }},
+    {"link-info", 0, false, [](Parse &p, const Line &l) {
+         if (!p.inst.setLinkInfo(hexBytes(l.rest(1))))
+             throw BadLine("the link information does not fit in a frame");
+     }},
+    {"hdcp-status", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setHdcpStatus(static_cast<std::uint16_t>(number(l.w[1], 0, 0xFFFF)));
+     }},
+    {"audio-status", 0, false, [](Parse &p, const Line &l) {
+         p.inst.setAudioStatus(fixedHex<13>(l.rest(1), "the audio status has 13 bytes"));
+     }},
+    {"aux-threshold", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setAuxThreshold(static_cast<std::uint16_t>(number(l.w[1], 0, 0xFFFF)));
+     }},
+    {"log-capacity", 1, false, [](Parse &p, const Line &l) {
+         p.inst.setLogCapacity(static_cast<std::size_t>(number(l.w[1], 0, 0xFFFF)));
+     }},
+    {"test", 2, true, [](Parse &p, const Line &l) {
+         addResult(p, p.scripts[static_cast<int>(number(l.w[1], 0, 255))], l, 2);
+     }},
+    {"default-test", 1, true, [](Parse &p, const Line &l) {
+         addResult(p, p.defaults, l, 1);
+         p.haveDefaults = true;
+     }},
+    {"else", 0, true, [](Parse &p, const Line &l) {
+         if (!p.lastQuestion)
+             throw BadLine("'else' needs a result with expect= before it");
+         p.lastQuestion->otherwise.push_back(resultStep(l.w, 1, l.message));
+         p.lastStep = &p.lastQuestion->otherwise.back();
+     }},
+    {"log", 0, true, [](Parse &p, const Line &l) {
+         if (!p.lastStep)
+             throw BadLine("'log' needs a test result before it");
+         if (l.w.size() > 1)
+             throw BadLine("the log text follows a ':'");
+         p.lastStep->withLogLine(l.message);
+     }},
+    {"log-hex", 0, false, [](Parse &p, const Line &l) {
+         if (!p.lastStep)
+             throw BadLine("'log-hex' needs a test result before it");
+         p.lastStep->withLog(hexBytes(l.rest(1)));
+     }},
+    {"text", 1, true, [](Parse &p, const Line &l) {
+         if (!l.hasMessage)
+             throw BadLine("text needs ': message'");
+         Options o(l.w, 2);
+         o.allow({"arg"}, {});
+         p.inst.sendText(l.message, static_cast<std::uint16_t>(o.num("arg", 0, 0, 0xFFFF)),
+                         static_cast<int>(number(l.w[1], 0, 86400000)));
+     }},
+    {"text-on", 1, true, [](Parse &p, const Line &l) {
+         if (!l.hasMessage)
+             throw BadLine("text-on needs ': message'");
+         const Cmd c = needCmd(l.w[1]);
+         Options o(l.w, 2);
+         o.allow({"arg", "nth", "times"}, {"before", "after"});
+         Instrument::When when = Instrument::When::BeforeReply;
+         for (const auto &f : o.flags)
+             when = f == "after" ? Instrument::When::AfterReply : Instrument::When::BeforeReply;
+         p.inst.addTextOn(c, l.message, static_cast<std::uint16_t>(o.num("arg", 0, 0, 0xFFFF)), when,
+                          static_cast<unsigned>(o.num("nth", 1, 1, 1000000)),
+                          static_cast<unsigned>(o.num("times", 0, 0, 1000000)));
+     }},
+    {"fault", 2, false, [](Parse &p, const Line &l) {
+         const Cmd c = needCmd(l.w[1]);
+         unsigned nth = 1, times = 1;
+         Fault f = fault(l.w, nth, times);
+         p.inst.addFault(c, f, nth, times);
+     }},
+};
+
+// Splits a line into its words and message; false for a blank or comment line.
+bool splitLine(const std::string &raw, Line &l)
+{
+    l.text = trim(raw);
+    if (l.text.empty() || l.text[0] == '#')
+        return false;
+    std::string head = l.text;
+    l.message.clear();
+    l.hasMessage = false;
+    const auto colon = l.text.find(':');
+    if (colon != std::string::npos) {
+        head = l.text.substr(0, colon);
+        std::string m = l.text.substr(colon + 1);
+        if (!m.empty() && m[0] == ' ')
+            m.erase(0, 1);
+        l.message = unescape(m);
+        l.hasMessage = true;
+    }
+    l.w = words(head);
+    if (l.w.empty())
+        throw BadLine("a line without directive");
+    return true;
 }
 
 } // namespace
@@ -250,217 +484,61 @@ std::optional<Cmd> cmdFromName(const std::string &name)
     return std::nullopt;
 }
 
-bool applyScenario(Instrument &inst, std::istream &in, std::string *error, const std::string &baseDir)
+bool applyScenario(Instrument &inst, std::istream &in, std::string *error, const std::string &baseDir,
+                   bool *fileRefused)
 {
-    std::map<int, std::vector<ResultStep>> scripts;
-    std::vector<ResultStep> defaults;
-    bool haveDefaults = false;
-    bool edidReplaced = false;
-    ResultStep *lastStep = nullptr;
-    ResultStep *lastQuestion = nullptr;
-    std::string line;
+    Parse p{inst, baseDir, {}, {}, false, false, nullptr, nullptr};
+    std::string raw;
+    Line l;
     int lineNo = 0;
+    if (fileRefused)
+        *fileRefused = false;
     try {
-        while (std::getline(in, line)) {
+        while (std::getline(in, raw)) {
             ++lineNo;
-            const std::string t = trim(line);
-            if (t.empty() || t[0] == '#')
+            if (!splitLine(raw, l))
                 continue;
-            std::string head = t;
-            std::string message;
-            bool hasMessage = false;
-            const auto colon = t.find(':');
-            if (colon != std::string::npos) {
-                head = t.substr(0, colon);
-                std::string m = t.substr(colon + 1);
-                if (!m.empty() && m[0] == ' ')
-                    m.erase(0, 1);
-                message = unescape(m);
-                hasMessage = true;
-            }
-            const auto w = words(head);
-            if (w.empty())
-                throw BadLine("a line without directive");
-            const std::string &d = w[0];
-            auto needArgs = [&](std::size_t n) {
-                if (w.size() < n + 1)
-                    throw BadLine("'" + d + "' needs " + std::to_string(n) + " argument(s)");
-            };
-            auto rest = [&](std::size_t from) {
-                std::string r;
-                for (std::size_t i = from; i < w.size(); ++i)
-                    r += w[i];
-                return r;
-            };
-            if (hasMessage && d != "test" && d != "default-test" && d != "else" && d != "log" &&
-                d != "text" && d != "text-on" && d != "edid-file")
+            const std::string &d = l.w[0];
+            const Directive *row = nullptr;
+            for (const auto &r : kDirectives)
+                if (d == r.name)
+                    row = &r;
+            if (l.hasMessage && !(row && row->message))
                 throw BadLine("'" + d + "' takes no ':' message");
-
-            if (d == "version") {
-                needArgs(1);
-                if (w[1].size() != 3)
-                    throw BadLine("the version has three characters");
-                inst.setFirmwareVersion(w[1]);
-            } else if (d == "legacy-probe") {
-                needArgs(1);
-                if (w[1] == "silent")
-                    inst.setLegacyProbe(LegacyProbe::Silent);
-                else if (w[1] == "answer")
-                    inst.setLegacyProbe(LegacyProbe::Answer);
-                else if (w[1] == "refuse")
-                    inst.setLegacyProbe(LegacyProbe::Refuse);
-                else
-                    throw BadLine("legacy-probe is silent, answer or refuse");
-            } else if (d == "latency") {
-                needArgs(1);
-                inst.setLatency(static_cast<int>(number(w[1], 0, 60000)));
-            } else if (d == "strict") {
-                needArgs(1);
-                if (w[1] != "on" && w[1] != "off")
-                    throw BadLine("strict is on or off");
-                inst.setStrictLengths(w[1] == "on");
-            } else if (d == "edid") {
-                const Bytes b = hexBytes(rest(1));
-                if (b.size() != 128)
-                    throw BadLine("an EDID block has 128 bytes, not " + std::to_string(b.size()));
-                Bytes all = edidReplaced ? inst.edid() : Bytes{};
-                all.insert(all.end(), b.begin(), b.end());
-                inst.setEdid(all);
-                edidReplaced = true;
-            } else if (d == "edid-file") {
-                std::string p = trim(t.substr(d.size()));
-                if (p.empty())
-                    throw BadLine("edid-file needs a path");
-                if (p[0] != '/' && !baseDir.empty())
-                    p = baseDir + "/" + p;
-                const Bytes b = readFile(p);
-                if (b.empty() || b.size() % 128 != 0)
-                    throw BadLine("'" + p + "' does not hold whole 128-byte blocks");
-                inst.setEdid(b);
-                edidReplaced = true;
-            } else if (d == "dpcd") {
-                needArgs(2);
-                const auto a = static_cast<std::uint32_t>(number(w[1], 0, 0xFFFFF));
-                const Bytes b = hexBytes(rest(2));
-                if (a + b.size() > 0x100000)
-                    throw BadLine("DPCD bytes beyond 0xFFFFF");
-                inst.setDpcd(a, b);
-            } else if (d == "link-status") {
-                const Bytes b = hexBytes(rest(1));
-                if (b.size() != 28)
-                    throw BadLine("the link status has 28 bytes");
-                std::array<std::uint8_t, 28> s{};
-                std::copy(b.begin(), b.end(), s.begin());
-                inst.setLinkStatus(s);
-            } else if (d == "link-training") {
-                needArgs(1);
-                if (w[1] != "ok" && w[1] != "fail")
-                    throw BadLine("link-training is ok or fail");
-                inst.setLinkTrainingSucceeds(w[1] == "ok");
-            } else if (d == "device-type") {
-                needArgs(1);
-                inst.setDeviceType(static_cast<std::uint8_t>(number(w[1], 0, 255)));
-            } else if (d == "link-info") {
-                if (!inst.setLinkInfo(hexBytes(rest(1))))
-                    throw BadLine("the link information does not fit in a frame");
-            } else if (d == "hdcp-status") {
-                needArgs(1);
-                inst.setHdcpStatus(static_cast<std::uint16_t>(number(w[1], 0, 0xFFFF)));
-            } else if (d == "audio-status") {
-                const Bytes b = hexBytes(rest(1));
-                if (b.size() != 13)
-                    throw BadLine("the audio status has 13 bytes");
-                std::array<std::uint8_t, 13> a{};
-                std::copy(b.begin(), b.end(), a.begin());
-                inst.setAudioStatus(a);
-            } else if (d == "aux-threshold") {
-                needArgs(1);
-                inst.setAuxThreshold(static_cast<std::uint16_t>(number(w[1], 0, 0xFFFF)));
-            } else if (d == "log-capacity") {
-                needArgs(1);
-                inst.setLogCapacity(static_cast<std::size_t>(number(w[1], 0, 0xFFFF)));
-            } else if (d == "test") {
-                needArgs(2);
-                const int id = static_cast<int>(number(w[1], 0, 255));
-                auto &v = scripts[id];
-                v.push_back(resultStep(w, 2, message));
-                lastStep = &v.back();
-                lastQuestion = lastStep->expectAnswer ? lastStep : nullptr;
-            } else if (d == "default-test") {
-                needArgs(1);
-                defaults.push_back(resultStep(w, 1, message));
-                haveDefaults = true;
-                lastStep = &defaults.back();
-                lastQuestion = lastStep->expectAnswer ? lastStep : nullptr;
-            } else if (d == "else") {
-                if (!lastQuestion)
-                    throw BadLine("'else' needs a result with expect= before it");
-                lastQuestion->otherwise.push_back(resultStep(w, 1, message));
-                lastStep = &lastQuestion->otherwise.back();
-            } else if (d == "log") {
-                if (!lastStep)
-                    throw BadLine("'log' needs a test result before it");
-                if (w.size() > 1)
-                    throw BadLine("the log text follows a ':'");
-                lastStep->withLogLine(message);
-            } else if (d == "log-hex") {
-                if (!lastStep)
-                    throw BadLine("'log-hex' needs a test result before it");
-                lastStep->withLog(hexBytes(rest(1)));
-            } else if (d == "text") {
-                needArgs(1);
-                if (!hasMessage)
-                    throw BadLine("text needs ': message'");
-                Options o(w, 2);
-                o.allow({"arg"}, {});
-                inst.sendText(message, static_cast<std::uint16_t>(o.num("arg", 0, 0, 0xFFFF)),
-                              static_cast<int>(number(w[1], 0, 86400000)));
-            } else if (d == "text-on") {
-                needArgs(1);
-                if (!hasMessage)
-                    throw BadLine("text-on needs ': message'");
-                const Cmd c = needCmd(w[1]);
-                Options o(w, 2);
-                o.allow({"arg", "nth", "times"}, {"before", "after"});
-                Instrument::When when = Instrument::When::BeforeReply;
-                for (const auto &f : o.flags)
-                    when = f == "after" ? Instrument::When::AfterReply : Instrument::When::BeforeReply;
-                inst.addTextOn(c, message, static_cast<std::uint16_t>(o.num("arg", 0, 0, 0xFFFF)), when,
-                               static_cast<unsigned>(o.num("nth", 1, 1, 1000000)),
-                               static_cast<unsigned>(o.num("times", 0, 0, 1000000)));
-            } else if (d == "fault") {
-                needArgs(2);
-                const Cmd c = needCmd(w[1]);
-                unsigned nth = 1, times = 1;
-                Fault f = fault(w, nth, times);
-                inst.addFault(c, f, nth, times);
-            } else {
+            if (!row)
                 throw BadLine("unknown directive '" + d + "'");
-            }
+            if (l.w.size() < row->args + 1)
+                throw BadLine("'" + d + "' needs " + std::to_string(row->args) + " argument(s)");
+            row->apply(p, l);
         }
     } catch (const BadLine &e) {
+        if (fileRefused)
+            *fileRefused = dynamic_cast<const BadFile *>(&e) != nullptr;
         if (error)
             *error = "line " + std::to_string(lineNo) + ": " + e.what();
         return false;
     }
-    for (auto &s : scripts)
+    for (auto &s : p.scripts)
         inst.setTestScript(static_cast<std::uint8_t>(s.first), std::move(s.second));
-    if (haveDefaults)
-        inst.setDefaultTestScript(std::move(defaults));
+    if (p.haveDefaults)
+        inst.setDefaultTestScript(std::move(p.defaults));
     return true;
 }
 
-bool applyScenarioFile(Instrument &inst, const std::string &path, std::string *error)
+bool applyScenarioFile(Instrument &inst, const std::string &path, std::string *error, bool *fileRefused)
 {
-    std::ifstream f(path);
-    if (!f) {
+    std::string text, why;
+    if (!readRegularFile(path, kMaxScenarioBytes, &text, &why)) {
+        if (fileRefused)
+            *fileRefused = true;
         if (error)
-            *error = "cannot read '" + path + "'";
+            *error = why;
         return false;
     }
+    std::istringstream in(text);
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    return applyScenario(inst, f, error, dir);
+    return applyScenario(inst, in, error, dir, fileRefused);
 }
 
 } // namespace sim

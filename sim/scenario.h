@@ -62,10 +62,13 @@ namespace sim {
 
 // Applies the directives to the instrument. On the first bad line returns
 // false with "line N: what is wrong" in error. baseDir resolves relative
-// file names.
+// file names. Files (the scenario, edid-file) are read only when they are
+// regular files of a sane size; *fileRefused says a failure was such a file
+// rather than a bad line.
 bool applyScenario(Instrument &inst, std::istream &in, std::string *error,
-                   const std::string &baseDir = {});
-bool applyScenarioFile(Instrument &inst, const std::string &path, std::string *error);
+                   const std::string &baseDir = {}, bool *fileRefused = nullptr);
+bool applyScenarioFile(Instrument &inst, const std::string &path, std::string *error,
+                       bool *fileRefused = nullptr);
 
 // A command by name (as cmdName gives it) or by number.
 std::optional<Cmd> cmdFromName(const std::string &name);

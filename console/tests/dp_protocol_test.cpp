@@ -140,8 +140,9 @@ TEST_F(Commands, EachCommandSendsItsFrameAndHandsBackItsData)
         auto frames = sent();
         ASSERT_EQ(frames.size(), 1u) << r.name;
         EXPECT_EQ(frames[0], expected) << r.name;
-        if (r.check)
+        if (r.check) {
             EXPECT_TRUE(r.check()) << r.name;
+        }
     }
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(findCommand(0x17)->timeoutMs, 20000u);

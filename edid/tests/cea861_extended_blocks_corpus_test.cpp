@@ -203,8 +203,9 @@ TEST(Cea861ExtendedBlocksCorpus, DisplayDeviceAgreesWithTheReference)
         const std::string iface = V(L"Interface Type");
         EXPECT_EQ(ref["Interface Type"].rfind(iface == "Display Port" ? "DisplayPort" : iface, 0), 0u)
             << iface << " / " << ref["Interface Type"];
-        if (l.Node(L"CEA Data block count/Data block 0 Type/Interface Type/Lanes / Channels"))
+        if (l.Node(L"CEA Data block count/Data block 0 Type/Interface Type/Lanes / Channels")) {
             EXPECT_NE(ref["Interface Type"].find(V(L"Interface Type/Lanes / Channels") + " "), std::string::npos);
+        }
         EXPECT_EQ(V(L"Version"), ref["Interface Standard Version"]);
         EXPECT_EQ(ref["Content Protection Support"].find(V(L"Content protection support").substr(0, 4)), 0u);
         EXPECT_EQ(kv::formatC("%d MHz", I(L"Minimum lane/channel clock frequency")), ref["Minimum Clock Frequency"]);

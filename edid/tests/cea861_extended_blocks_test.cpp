@@ -52,8 +52,9 @@ void RunEdits(const std::vector<Edit> &edits)
             EXPECT_EQ(b, loaded);
         else
             EXPECT_TRUE(EncodedFromCopies(b, *l.codec));
-        if (!e.shown.empty())
+        if (!e.shown.empty()) {
             EXPECT_EQ(l.Node(kBlock0 + L"/" + e.node)->FormatByKind(), e.shown);
+        }
     }
 }
 

@@ -143,8 +143,9 @@ TEST_F(DescriptorFieldsTest, ReadsWhatTheBytesSay)
         ECEntry *node = At(c.path);
         ASSERT_NE(node, nullptr) << c.what;
         EXPECT_EQ(node->FormatByKind(), c.shown) << c.what;
-        if (c.hint)
+        if (c.hint) {
             EXPECT_EQ(node->GetHint(), c.hint) << c.what;
+        }
     }
 }
 
@@ -266,8 +267,9 @@ TEST_F(DescriptorFieldsTest, SettersWriteOnlyTheirBitsOrRefuse)
         if (c.level)
             wanted.push_back(c.message);
         EXPECT_EQ(Errors(c.level ? c.level : EC_MSG_ERROR), wanted) << c.what;
-        if (c.level != EC_MSG_WARNING)
+        if (c.level != EC_MSG_WARNING) {
             EXPECT_TRUE(Errors(EC_MSG_WARNING).empty()) << c.what;
+        }
     }
 }
 

@@ -79,8 +79,9 @@ void RunEdits(const std::vector<Edit> &edits)
         }
         EXPECT_EQ(l.TakeErrors(), e.error ? Wide({e.error}) : std::vector<std::wstring>{});
         EXPECT_EQ(Messages(l, EC_MSG_WARNING), e.warning ? Wide({e.warning}) : std::vector<std::wstring>{});
-        if (!e.shown.empty())
+        if (!e.shown.empty()) {
             EXPECT_EQ(l.Node(path)->FormatByKind(), e.shown);
+        }
     }
 }
 
@@ -349,8 +350,9 @@ TEST(HdmiVsdb, MalformedBlocksAreRefusedUnchanged)
             EXPECT_EQ(l.Bytes(), loaded) << choice;
             const auto errors = l.TakeErrors();
             // Only a choice of the count already claimed is no resize.
-            if (before != choices[choice])
+            if (before != choices[choice]) {
                 EXPECT_EQ(errors, Wide({kInvalid})) << choice;
+            }
         }
     }
 }

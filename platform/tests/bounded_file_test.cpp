@@ -40,7 +40,8 @@ TEST(BoundedFile, ReadsRegularFilesUpToTheLimit)
         std::string data = "stale", why;
         EXPECT_EQ(kv::readRegularFile(c.path, c.limit, &data, &why), c.why == nullptr);
         EXPECT_EQ(data, c.data);
-        if (c.why)
+        if (c.why) {
             EXPECT_EQ(why, c.why);
+        }
     }
 }

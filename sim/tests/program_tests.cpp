@@ -175,16 +175,29 @@ TEST(SimProgram, StopsOnSigint)
     EXPECT_EQ(prog.stop(SIGINT), 0);
 }
 
+// A bad line ends the program with 2, a file it cannot read with 1.
 TEST(SimProgram, RefusesABadScenario)
 {
-    const std::string scenario = ::testing::TempDir() + "sim_program_bad.scenario";
+    const std::string dir = ::testing::TempDir();
+    const std::string scenario = dir + "sim_program_bad.scenario";
+    const struct
     {
-        std::ofstream f(scenario);
-        f << "version 412\nbogus\n";
+        std::string text; // the scenario file's lines; empty: the folder as the scenario
+        int exit;
+    } cases[] = {
+        {"version 412\nbogus\n", 2},
+        {"version 412\nedid-file " + dir + "\n", 1},
+        {"", 1},
+    };
+    for (const auto &c : cases) {
+        {
+            std::ofstream f(scenario);
+            f << c.text;
+        }
+        Program prog({"--scenario", c.text.empty() ? dir : scenario, "--quiet"});
+        ASSERT_GT(prog.pid, 0);
+        EXPECT_EQ(prog.exitCode(), c.exit) << c.text;
     }
-    Program prog({"--scenario", scenario, "--quiet"});
-    ASSERT_GT(prog.pid, 0);
-    EXPECT_EQ(prog.exitCode(), 2);
     std::remove(scenario.c_str());
 }
 

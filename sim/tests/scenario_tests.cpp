@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using simtest::Bytes;
@@ -183,6 +185,62 @@ TEST(SimScenario, ErrorsNameTheLine)
     EXPECT_EQ(err, "line 1: unknown fault kind 'explode'");
     EXPECT_FALSE(applyText(inst, "version 339 : hi\n", &err));
     EXPECT_EQ(err, "line 1: 'version' takes no ':' message");
+}
+
+// Only regular files of a sane size are read, as the scenario or as an
+// edid-file line; anything else is refused, never opened or read without end.
+TEST(SimScenario, BadFilesAreRefusedWithTheirReason)
+{
+    const std::string dir = ::testing::TempDir() + "sim_scenario_bad_files";
+    ::mkdir(dir.c_str(), 0700);
+    const std::string folder = dir + "/folder", fifo = dir + "/fifo", big = dir + "/big",
+                      toDevice = dir + "/to-zero";
+    ::mkdir(folder.c_str(), 0700);
+    ::mkfifo(fifo.c_str(), 0600);
+    {
+        std::ofstream f(big);
+    }
+    ASSERT_EQ(::truncate(big.c_str(), 1LL << 30), 0); // sparse: 1 GB that takes no room
+    ::symlink("/dev/zero", toDevice.c_str());
+    const struct
+    {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder, "is a folder"},
+        {fifo, "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {toDevice, "is not a regular file"},
+        {big, "is larger than"},
+        {dir + "/missing", "No such file or directory"},
+    };
+    sim::Instrument inst;
+    const Bytes edid = inst.edid();
+    for (const auto &c : cases) {
+        std::string err;
+        bool refused = false;
+        EXPECT_FALSE(sim::applyScenarioFile(inst, c.path, &err, &refused));
+        EXPECT_TRUE(refused) << c.path;
+        EXPECT_EQ(err.rfind("'" + c.path + "'", 0), 0u) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+
+        std::istringstream in("version 412\nedid-file " + c.path + "\n");
+        refused = false;
+        EXPECT_FALSE(sim::applyScenario(inst, in, &err, {}, &refused));
+        EXPECT_TRUE(refused) << c.path;
+        EXPECT_EQ(err.rfind("line 2: '" + c.path + "'", 0), 0u) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(inst.edid(), edid);
+    }
+    std::string err;
+    bool refused = true;
+    std::istringstream in("bogus\n");
+    EXPECT_FALSE(sim::applyScenario(inst, in, &err, {}, &refused));
+    EXPECT_FALSE(refused) << "a bad line is not a refused file";
+    for (const auto &p : {big, toDevice, fifo})
+        std::remove(p.c_str());
+    ::rmdir(folder.c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST(SimScenario, CommandNames)

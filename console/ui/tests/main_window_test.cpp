@@ -225,8 +225,9 @@ TEST_F(SolvardTest, DebugSwitchShowsInstrumentTextsExactly)
         inst.sendText("Lane %d ready", 2);
         const bool shown = pumpUntil([&] { return form->lbTextOut->count() > 0; }, 1500);
         EXPECT_EQ(shown, QLatin1String(arg) == "-debug") << arg;
-        if (shown)
+        if (shown) {
             EXPECT_EQ(form->lbTextOut->item(0)->text(), "Lane 2 ready");
+        }
         form.reset();
     }
 }

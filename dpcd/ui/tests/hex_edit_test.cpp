@@ -355,8 +355,9 @@ TEST_F(HexEditWidget, PaintsAtAnySizeWithoutCrashing)
             // once a whole row fits. Looked at without the frame and the caret,
             // which are dark too.
             const int cw = view->CharWidth();
-            if (size.width() >= 5 * cw)
+            if (size.width() >= 5 * cw) {
                 EXPECT_TRUE(HasPixel(image, IsTextColour, QRect(0, 0, 5 * cw, size.height())));
+            }
             if (size.width() >= view->CellRight(15)) {
                 view->SetSelectionFrame(false);
                 other->setFocus();

@@ -208,8 +208,9 @@ TEST(ChangeCollectionDialog, ListsEditsAndApplies)
         const auto before = AllBytes(e);
         RunDialog(e, c.script);
         EXPECT_EQ(Tags(e), c.after);
-        if (Tags(e) == c.start)
+        if (Tags(e) == c.start) {
             EXPECT_EQ(AllBytes(e), before);
+        }
         EXPECT_EQ(e.collection->Count(), e.form.HexView->LineCount() ? (e.form.HexView->LineCount() + 1) / 10 : 0)
             << "the hex view shows the new collection";
     }

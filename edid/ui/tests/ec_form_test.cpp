@@ -270,8 +270,9 @@ TEST(ECFormSet, CorpusBaseBlockFieldEditAndChecksumFollow)
     EXPECT_EQ(sum, 0);
     // Every caption shows its node's current name.
     for (QTreeWidgetItemIterator it(e.form.LV_EDID_tree); *it; ++it)
-        if (ECEntry *n = ECTreeWidgetView::NodeOf(*it))
+        if (ECEntry *n = ECTreeWidgetView::NodeOf(*it)) {
             EXPECT_EQ((*it)->text(0).toStdWString(), n->GetName());
+        }
 }
 
 TEST(ECFormTree, ClearingWhileANodeIsShownHidesTheDetails)
