@@ -316,9 +316,10 @@ TEST_F(HexEditWidget, MarkedNeighboursStayApartAndTheFrameLeavesTheirDigitsWhole
                              QPoint(view->CellRight(c) - 1, view->RowTop(row) + view->RowHeight() - 1));
             for (int y = cell.top(); y <= cell.bottom(); ++y)
                 for (int x = cell.left(); x <= cell.right(); ++x)
-                    if (IsTextColour(plain.pixelColor(x, y)))
+                    if (IsTextColour(plain.pixelColor(x, y))) {
                         ASSERT_EQ(framed.pixelColor(x, y), plain.pixelColor(x, y))
                             << "digit of row " << row << " column " << c << " at " << x << "," << y;
+                    }
         }
 }
 
