@@ -1,12 +1,13 @@
 // Node lookup by exact path for the EDID fuzz targets. Setting a field may
 // rebuild sub-trees, so the targets find each node again by its path. Most
 // sets change the tree somewhere, so the index is not rebuilt for every
-// change: a hit is used when its node is still in the tree and still has
-// that path, and only a miss or a stale hit rebuilds the index (once per
-// change at most).
+// change: the nodes made since the last lookup are added, a hit is used
+// when its node is still in the tree and still has that path, and only a
+// stale hit rebuilds the whole index.
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,17 +27,29 @@ public:
         return out;
     }
 
+    // The number of nodes, and the path of the i-th in chain order: the
+    // element i of Paths() without building the others.
+    size_t Count() const { return root_->EncodeChain->size(); }
+    std::wstring PathAt(size_t i) const
+    {
+        auto it = root_->EncodeChain->begin();
+        std::advance(it, static_cast<std::ptrdiff_t>(i));
+        return (*it)->GetPath();
+    }
+
     // The first node (in chain order) whose path is path; null when none.
     ECEntry *Find(const std::wstring &path)
     {
         const ECChain &chain = *root_->EncodeChain;
-        if (chain.NextOrder() != indexedAt_ || chain.size() != indexedSize_) {
-            auto it = nodes_.find(path);
-            if (it != nodes_.end() && Live(it->second) && it->second->GetPath() == path)
-                return it->second;
-            Rebuild();
-        }
+        if (chain.NextOrder() != indexedAt_ || chain.size() != indexedSize_)
+            AddNewNodes();
         auto it = nodes_.find(path);
+        if (it == nodes_.end())
+            return nullptr;
+        if (Live(it->second) && it->second->GetPath() == path)
+            return it->second;
+        Rebuild();
+        it = nodes_.find(path);
         return it == nodes_.end() ? nullptr : it->second;
     }
 
@@ -54,6 +67,25 @@ private:
         return std::binary_search(live_.begin(), live_.end(), node);
     }
 
+    // The chain is in creation order: the nodes made since the last look
+    // are among its last NextOrder() - indexedAt_ entries. A path indexed
+    // for a node still in the tree keeps it (in chain order it comes first).
+    void AddNewNodes()
+    {
+        const ECChain &chain = *root_->EncodeChain;
+        const uint64_t made = chain.NextOrder() - indexedAt_;
+        auto it = chain.begin();
+        if (made < chain.size())
+            std::advance(it, static_cast<std::ptrdiff_t>(chain.size() - made));
+        for (; it != chain.end(); ++it) {
+            auto [at, added] = nodes_.emplace((*it)->GetPath(), *it);
+            if (!added && !Live(at->second))
+                at->second = *it;
+        }
+        indexedAt_ = chain.NextOrder();
+        indexedSize_ = chain.size();
+    }
+
     void Rebuild()
     {
         const ECChain &chain = *root_->EncodeChain;
@@ -66,7 +98,7 @@ private:
 
     ECEntry *root_;
     std::unordered_map<std::wstring, ECEntry *> nodes_;
-    uint64_t indexedAt_ = ~uint64_t {0};
+    uint64_t indexedAt_ = 0;
     size_t indexedSize_ = 0;
     std::vector<ECEntry *> live_; // sorted
     uint64_t liveAt_ = ~uint64_t {0};
