@@ -4,6 +4,7 @@
 // costs about what the tree does, not paths times nodes.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,16 @@ public:
         for (ECEntry *node : *root_->EncodeChain)
             out.push_back(node->GetPath());
         return out;
+    }
+
+    // The number of nodes, and the path of the i-th in chain order: the
+    // element i of Paths() without building the others.
+    size_t Count() const { return root_->EncodeChain->size(); }
+    std::wstring PathAt(size_t i) const
+    {
+        auto it = root_->EncodeChain->begin();
+        std::advance(it, static_cast<std::ptrdiff_t>(i));
+        return (*it)->GetPath();
     }
 
     // The first node (in chain order) whose path is path; null when none.

@@ -39,13 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (c.AddBlock(block, 128) != 0)
         std::abort(); // a block with the header is always a base block
 
+    // The root's summary reads every node once, before and after the sets.
     EdidPathIndex index(c.Root.get());
+    c.Root->GetSummary();
     for (const auto &path : index.Paths()) {
         ECEntry *node = index.Find(path);
         if (!node)
             continue;
         node->FormatByKind();
-        node->GetSummary();
         if (!(node->GetFlags() & ECT_READ_ONLY) && node != c.BlocksNode)
             SetShown(node);
     }
@@ -59,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         top->CallRethinkFunction();
         top->GetSummary();
     }
+
+    c.Root->GetSummary();
 
     uint8_t out[128];
     if (c.GetParser(0)->CopyOut(out, 128) != 128 || ECHelper::BlockChecksum(out) != out[127])
