@@ -76,6 +76,7 @@ void Instrument::Impl::closeDevice()
 {
     closeFd(master);
     closeFd(slave);
+    closeFd(heldAfterHangUp);
     closeFd(ino);
     closeFd(wakeR);
     closeFd(wakeW);
@@ -265,7 +266,8 @@ void Instrument::Impl::doHangUp(const std::string &why)
     dropQueuedOutput("hang-up");
     timed.clear();
     closeFd(master);
-    closeFd(slave);
+    heldAfterHangUp = slave;
+    slave = -1;
     closeFd(ino);
     trackOpens = false;
     openCount = 0;

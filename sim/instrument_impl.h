@@ -101,6 +101,11 @@ struct Instrument::Impl
     Clock::time_point t0 = Clock::now();
     int master = -1;
     int slave = -1;
+    // After a hang-up, the device side stays open until the instrument is
+    // destroyed: the terminal's number is then not handed to another
+    // pseudo-terminal, so a client that reopens the old path finds nothing
+    // there instead of someone else's terminal.
+    int heldAfterHangUp = -1;
     int wakeR = -1;
     int wakeW = -1;
     int ino = -1;

@@ -69,6 +69,26 @@ TEST(SimHangUp, HangUpFromTheTestThread)
     EXPECT_FALSE(inst.waitForHostFrames(5, 50ms));
 }
 
+// A hung-up instrument keeps its terminal's number while it lives: another
+// instrument made meanwhile never gets the old path, so a client reopening
+// that path cannot reach (and lock) somebody else's terminal.
+TEST(SimHangUp, TheOldPathIsNeverAnotherInstrumentsTerminal)
+{
+    sim::Instrument first;
+    {
+        RawClient c(first.devicePath());
+        ASSERT_TRUE(c.ok());
+        first.hangUp();
+        EXPECT_TRUE(c.waitHangUp(3s));
+    }
+    for (int i = 0; i < 8; ++i) {
+        sim::Instrument next;
+        EXPECT_NE(next.devicePath(), first.devicePath());
+    }
+    RawClient again(first.devicePath());
+    EXPECT_FALSE(again.ok());
+}
+
 // --- port -------------------------------------------------------------------------------
 
 TEST(SimPort, ClientClosesAndReopens)
