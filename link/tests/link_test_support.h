@@ -33,7 +33,9 @@ inline void pumpFor(std::chrono::milliseconds span) { kvtest::pumpFor(int(span.c
 // thread, which has not run it (the event loop is not run meanwhile).
 inline bool waitWorkerParked(const KV_Comm &comm)
 {
-    return kvtest::waitUnpumped([&comm] { return comm.WaitsForGui(); }, 5000);
+    // The bound only ends a failing wait; a thread checker on a loaded
+    // machine can take seconds to get the worker through a reply.
+    return kvtest::waitUnpumped([&comm] { return comm.WaitsForGui(); }, 20000);
 }
 
 // Reads what the link sent while the GUI thread keeps running its queued

@@ -143,7 +143,10 @@ TEST_F(SolvardTest, SilentInstrumentTurnsTheLabelRedAndSaysSoOnlyAfterStartUp)
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].title, "Error");
     EXPECT_EQ(Errors()[0].text, kCantCommunicate);
-    EXPECT_EQ(inst.clientOpenCount(), 2u); // the same item runs the sequence again
+    // The same item runs the sequence again. The simulator counts opens as
+    // its own thread sees them, which a loaded machine may delay.
+    EXPECT_TRUE(kvtest::waitUnpumped([&] { return inst.clientOpenCount() >= 2u; }));
+    EXPECT_EQ(inst.clientOpenCount(), 2u);
 }
 
 TEST_F(SolvardTest, SinkTypeInstrumentIsRefused)
