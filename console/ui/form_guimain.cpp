@@ -13,6 +13,7 @@
 #include "console/ui/main_page.h"
 #include "console/ui/progress_form.h"
 #include "platform/cp1252.h"
+#include "platform/gui_call.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "platform/ui/drop_down_combo.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,8 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The transport's "texts are waiting" notice, one text per event.
-const QEvent::Type kTextWaiting = static_cast<QEvent::Type>(QEvent::User + 1);
 
 std::unique_ptr<kv::IniSettings> solvardSettings()
 {
@@ -271,8 +269,12 @@ void TfrmMain::WriteSettings()
 
 void TfrmMain::PostTextEvent()
 {
-    if (!textEventPosted_.exchange(true))
-        QCoreApplication::postEvent(this, new QEvent(kTextWaiting));
+    if (textEventPosted_.exchange(true))
+        return;
+    kv::postToGui(this, [this] {
+        textEventPosted_ = false; // a text that comes from here on posts again
+        ShowWaitingTexts();
+    });
 }
 
 // A flood of texts must not hold back the operator's input: each turn of
@@ -298,15 +300,6 @@ void TfrmMain::ShowWaitingTexts()
         PostTextEvent();
 }
 
-bool TfrmMain::event(QEvent *e)
-{
-    if (e->type() == kTextWaiting) {
-        textEventPosted_ = false; // a text that comes from here on posts again
-        ShowWaitingTexts();
-        return true;
-    }
-    return QMainWindow::event(e);
-}
 
 void TfrmMain::ScrollToLast()
 {

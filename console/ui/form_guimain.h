@@ -119,9 +119,6 @@ public:
     QString StatusText(int panel) const;
     bool FWVersionIsRed() const;
 
-protected:
-    bool event(QEvent *e) override;
-
 private:
     void BuildLayout();
     void BuildEdidDpcdPages();

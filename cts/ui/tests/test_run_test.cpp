@@ -544,10 +544,10 @@ TEST_F(HangUpTest, AnInstrumentLostDuringARunShowsAsLostAndReconnectsOnceBack)
 
     TTestListPage &page = *form->TestListPage;
     page.LV_TestList->topLevelItem(0)->setSelected(true);
-    // Gone for good, as a pulled cable: the device and its link go away.
-    first->setHandler(sim::Cmd::QUERY_TEST_RESULT, [i = first.get(), &stable](const sim::Request &) {
+    // Gone for good, as a pulled cable: the device goes away, and the link
+    // points at nothing while the hung-up instrument holds its number.
+    first->setHandler(sim::Cmd::QUERY_TEST_RESULT, [i = first.get()](const sim::Request &) {
         i->hangUp();
-        stable.remove();
         return sim::Reply::useDefault();
     });
     page.BTN_RunTests->click();
