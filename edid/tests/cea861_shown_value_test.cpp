@@ -58,12 +58,20 @@ struct File {
     }
 };
 
-TEST(Cea861ShownValue, SettingTheShownValueChangesNothing)
+// The corpus is swept in shards, so that no single test runs for long on a
+// loaded machine and the shards share its cores.
+constexpr int kShards = 4;
+
+class Cea861ShownValue : public testing::TestWithParam<int> {};
+
+TEST_P(Cea861ShownValue, SettingTheShownValueChangesNothing)
 {
     Explained explained;
     std::vector<std::string> problems;
     int set = 0;
-    for (const std::string &path : CorpusFiles()) {
+    const std::vector<std::string> files = CorpusFiles();
+    for (size_t i = static_cast<size_t>(GetParam()); i < files.size(); i += kShards) {
+        const std::string &path = files[i];
         File f;
         const auto bytes = ReadFile(path);
         for (size_t at = 0; at + 128 <= bytes.size() && f.blocks.size() < 8; at += 128)
@@ -104,8 +112,10 @@ TEST(Cea861ShownValue, SettingTheShownValueChangesNothing)
             }
         }
     }
-    EXPECT_GT(set, 1000);
+    EXPECT_GT(set, 1000 / kShards);
     EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Cea861ShownValue, testing::Range(0, kShards));
 
 } // namespace

@@ -29,8 +29,9 @@ namespace {
 constexpr int kBottomHeight = 35;
 constexpr int kMinTreeWidth = 100;
 constexpr int kTreeWidth = 251;
-// A long name at the depth fields usually sit at.
-const char kLongName[] = "Supported Color encoding formats";
+// A long name at the depth fields usually sit at, the root's decoration
+// counted as one level.
+const char kLongName[] = "Basic Display Parameters and Features";
 constexpr int kLongNameDepth = 4;
 constexpr int kMinLogPanel = 90;
 
@@ -96,8 +97,10 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
     LB_CurrentVal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LB_CurrentVal->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // Title, editor and Set share one row, so the details grid and the hex
+    // view below keep their rows when all of them are shown.
     PNL_Editors = Named(new QWidget, "PNL_Editors");
-    auto *ed = new QVBoxLayout(PNL_Editors);
+    auto *ed = new QHBoxLayout(PNL_Editors);
     ed->setContentsMargins(0, 0, 0, 0);
     LB_NewValueDetails = Named(new QLabel("New Value:"), "LB_NewValueDetails");
     PNL_NumericValue = Named(new QWidget, "PNL_NumericValue");
@@ -111,7 +114,7 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
     for (QWidget *w : {static_cast<QWidget *>(LB_NewValueDetails), PNL_NumericValue,
                        static_cast<QWidget *>(CB_Selection), static_cast<QWidget *>(CH_Bit),
                        static_cast<QWidget *>(ED_General)})
-        ed->addWidget(w);
+        ed->addWidget(w, w == LB_NewValueDetails ? 0 : 1);
 
     PNL_SetPanel = Named(new QWidget, "PNL_SetPanel");
     auto *setRow = new QHBoxLayout(PNL_SetPanel);
@@ -121,10 +124,14 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
     BTN_QuickSetup->hide();
     setRow->addWidget(BTN_SetValue);
     setRow->addWidget(BTN_QuickSetup);
-    setRow->addStretch(1);
-    for (QWidget *w : {static_cast<QWidget *>(LB_ValueName), static_cast<QWidget *>(LB_CurrentVal),
-                       PNL_Editors, PNL_SetPanel})
-        rw->addWidget(w);
+    PNL_SetPanel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    rw->addWidget(LB_ValueName);
+    rw->addWidget(LB_CurrentVal);
+    auto *bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(PNL_Editors, 1);
+    bottomRow->addWidget(PNL_SetPanel);
+    bottomRow->addStretch(0);
+    rw->addLayout(bottomRow);
 }
 
 void TECForm::BuildDetailsArea(const QFont &titleFont)
@@ -668,6 +675,15 @@ bool TECForm::eventFilter(QObject *watched, QEvent *event)
 void TECForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!treeWidthChosen_)
+        PlaceTreeSplitter();
+}
+
+// A form sized while hidden (a host's page not shown yet) gets its
+// splitters' sizes only when it is shown.
+void TECForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
     if (!treeWidthChosen_)
         PlaceTreeSplitter();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -348,6 +349,33 @@ TEST(ECFormTitle, LongPathsAreCutFromTheFrontToFit)
     QApplication::processEvents();
     ASSERT_TRUE(e.Select(L":"));
     EXPECT_EQ(title->text(), "Details of \":\"");
+}
+
+// A host builds its pages before it shows them: the tree still starts wide
+// enough for a long name once the editor's page is shown.
+TEST(ECFormTree, AnEditorOnAPageShownLaterStartsWithItsNamesWhole)
+{
+    Editor e;
+    ASSERT_EQ(e.AddAll(editor_test::CorpusFile(kBaseOnly)), 1);
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "Main");
+    auto *page = new QWidget;
+    tabs.addTab(page, "EDID");
+    tabs.resize(1190, 680);
+    ASSERT_TRUE(e.form.AttachToWindow(page));
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.setCurrentIndex(1);
+    ASSERT_TRUE(e.Select(K(L"Version/Basic Display Parameters and Features")));
+    QApplication::processEvents();
+    const QTreeWidget *tree = e.form.LV_EDID_tree;
+    const QTreeWidgetItem *item = tree->currentItem();
+    ASSERT_NE(item, nullptr);
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const int right = tree->visualItemRect(item).left() + 2 * margin +
+                      QFontMetrics(tree->font()).horizontalAdvance(item->text(0));
+    EXPECT_LE(right, tree->viewport()->width()) << item->text(0).toStdString();
+    e.form.setParent(nullptr);
 }
 
 TEST(ECFormLog, OneRowPerLineWithTheLastSelected)
