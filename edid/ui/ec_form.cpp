@@ -266,6 +266,9 @@ void TECForm::ConnectHandlers()
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { treeWidthChosen_ = true; });
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
+    // A node's children get their items when it is first opened.
+    connect(LV_EDID_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) { ECTreeWidgetView::Fill(item); });
+    LV_EDID_tree->installEventFilter(this);
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
     connect(BTN_ShowLog, &QPushButton::toggled, this, [this](bool on) { BTN_ShowLogClick(on); });
     // Enter in an editor sets its value.
@@ -335,6 +338,7 @@ void TECForm::BeginTreeUpdate()
 void TECForm::ResumeTree()
 {
     if (treeUpdates_ > 0 && --treeUpdates_ == 0) {
+        ECTreeWidgetView::DropStaleMarks(LV_EDID_tree);
         LV_EDID_tree->blockSignals(false);
         LV_EDID_tree->setUpdatesEnabled(true);
     }
@@ -460,7 +464,7 @@ void TECForm::ShowNodeDetails(ECEntry *node)
     const int kind = flags & ECT_KIND_MASK;
     const bool readOnly = flags & ECT_READ_ONLY;
     const bool showChildren = flags & ECT_SHOW_CHILDREN;
-    shownItem_ = static_cast<QTreeWidgetItem *>(node->TreeItem);
+    shownItem_ = ECTreeWidgetView::ItemOf(node);
     shownKind_ = kind;
 
     if (flags & ECT_QUICK_CONFIG) {
@@ -655,6 +659,9 @@ bool TECForm::eventFilter(QObject *watched, QEvent *event)
         FitToHost();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        // "*" opens the whole branch: its items must all be there first.
+        if (watched == LV_EDID_tree && key == Qt::Key_Asterisk)
+            ECTreeWidgetView::FillAll(LV_EDID_tree->currentItem());
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == ED_Numeric || watched == ED_General || watched == CB_Selection) {
                 SetFromEditor(static_cast<QWidget *>(watched));

@@ -41,6 +41,8 @@ struct Editor {
     ECEntry *Node(const std::wstring &path) const;
     // Selects the item of path like a click; false when there is none.
     bool Select(const std::wstring &path);
+    // Makes every node's item, as opening the whole tree would.
+    void OpenAll();
     // Adds the 128-byte blocks of an EDID; the number added.
     int AddAll(const std::vector<uint8_t> &bytes);
     std::vector<uint8_t> Bytes(int block) const;
