@@ -330,6 +330,7 @@ void TECForm::BeginTreeUpdate()
     if (treeUpdates_++ == 0) {
         LV_EDID_tree->setUpdatesEnabled(false);
         LV_EDID_tree->blockSignals(true);
+        LB_Log->setUpdatesEnabled(false);
         // Blocks may go away until the view is refilled.
         HexView->BeginUpdate();
     }
@@ -341,6 +342,7 @@ void TECForm::ResumeTree()
         ECTreeWidgetView::DropStaleMarks(LV_EDID_tree);
         LV_EDID_tree->blockSignals(false);
         LV_EDID_tree->setUpdatesEnabled(true);
+        ECListLogView::Resume(LB_Log);
     }
 }
 

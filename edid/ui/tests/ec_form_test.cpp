@@ -444,6 +444,18 @@ TEST(ECFormLog, OneRowPerLineWithTheLastSelected)
     e.log->DeleteFirstLine();
     EXPECT_EQ(e.log->LineCount(), 3);
     EXPECT_EQ(e.form.LB_Log->item(0)->text(), "second");
+    // Lines added while the window is refilled are selected when it resumes,
+    // and only then.
+    e.form.LB_Log->setCurrentRow(0);
+    e.form.BeginTreeUpdate();
+    e.log->Append(L"fifth");
+    e.log->SelectLastLine();
+    e.form.EndTreeUpdate();
+    EXPECT_EQ(e.form.LB_Log->currentRow(), 3);
+    e.form.LB_Log->setCurrentRow(0);
+    e.form.BeginTreeUpdate();
+    e.form.EndTreeUpdate();
+    EXPECT_EQ(e.form.LB_Log->currentRow(), 0);
 }
 
 TEST(ECFormLog, ShowLogKeepsTheHeightAcrossReleaseAndPress)
