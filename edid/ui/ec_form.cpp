@@ -268,7 +268,6 @@ void TECForm::ConnectHandlers()
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
     // A node's children get their items when it is first opened.
     connect(LV_EDID_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) { ECTreeWidgetView::Fill(item); });
-    LV_EDID_tree->installEventFilter(this);
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
     connect(BTN_ShowLog, &QPushButton::toggled, this, [this](bool on) { BTN_ShowLogClick(on); });
     // Enter in an editor sets its value.
@@ -661,9 +660,6 @@ bool TECForm::eventFilter(QObject *watched, QEvent *event)
         FitToHost();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        // "*" opens the whole branch: its items must all be there first.
-        if (watched == LV_EDID_tree && key == Qt::Key_Asterisk)
-            ECTreeWidgetView::FillAll(LV_EDID_tree->currentItem());
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == ED_Numeric || watched == ED_General || watched == CB_Selection) {
                 SetFromEditor(static_cast<QWidget *>(watched));

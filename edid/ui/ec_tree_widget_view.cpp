@@ -113,15 +113,6 @@ void ECTreeWidgetView::Fill(QTreeWidgetItem *item)
     item->addChildren(children);
 }
 
-void ECTreeWidgetView::FillAll(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    Fill(item);
-    for (int i = 0; i < item->childCount(); ++i)
-        FillAll(item->child(i));
-}
-
 QTreeWidgetItem *ECTreeWidgetView::ItemOf(ECEntry *node)
 {
     if (!node || !node->TreeItem)

@@ -32,8 +32,6 @@ public:
     static QTreeWidgetItem *ItemOf(ECEntry *node);
     // Makes the items of an item's children, once.
     static void Fill(QTreeWidgetItem *item);
-    // Fill of the item and every item below it.
-    static void FillAll(QTreeWidgetItem *item);
     // Drops the expand mark of each unopened item under tree whose node has
     // lost all children that show.
     static void DropStaleMarks(QTreeWidget *tree);

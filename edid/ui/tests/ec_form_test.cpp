@@ -378,7 +378,8 @@ TEST(ECFormTree, ItemsAreMadeAsTheyAreOpenedAndShowTheNodes)
         QTreeWidgetItem *item = open.back();
         open.pop_back();
         ++items;
-        closed += item->childCount() > 0 && !item->isExpanded();
+        const bool opens = item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+        closed += opens && !item->isExpanded();
         for (int i = 0; i < item->childCount(); ++i)
             open.push_back(item->child(i));
     }

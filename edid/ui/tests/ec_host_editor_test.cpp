@@ -196,8 +196,7 @@ TEST_F(HostEditor, TreeUpdatesShowTheSelectedNodeAgain)
 std::vector<QString> Shown(TECForm &f)
 {
     std::vector<QString> out;
-    for (int i = 0; i < f.LV_EDID_tree->topLevelItemCount(); ++i)
-        ECTreeWidgetView::FillAll(f.LV_EDID_tree->topLevelItem(i));
+    editor_test::OpenAll(f.LV_EDID_tree);
     for (QTreeWidgetItemIterator it(f.LV_EDID_tree); *it; ++it) {
         int depth = 0;
         for (auto *p = (*it)->parent(); p; p = p->parent())

@@ -244,8 +244,21 @@ bool Editor::Select(const std::wstring &path)
 
 void Editor::OpenAll()
 {
-    for (int i = 0; i < form.LV_EDID_tree->topLevelItemCount(); ++i)
-        ECTreeWidgetView::FillAll(form.LV_EDID_tree->topLevelItem(i));
+    editor_test::OpenAll(form.LV_EDID_tree);
+}
+
+void OpenAll(QTreeWidget *tree)
+{
+    std::vector<QTreeWidgetItem *> open;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        open.push_back(tree->topLevelItem(i));
+    while (!open.empty()) {
+        QTreeWidgetItem *item = open.back();
+        open.pop_back();
+        ECTreeWidgetView::Fill(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            open.push_back(item->child(i));
+    }
 }
 
 int Editor::AddAll(const std::vector<uint8_t> &bytes)
