@@ -267,7 +267,8 @@ void TECForm::ConnectHandlers()
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
     // A node's children get their items when it is first opened.
-    connect(LV_EDID_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) { ECTreeWidgetView::Fill(item); });
+    connect(LV_EDID_tree, &QTreeWidget::itemExpanded, this,
+            [](QTreeWidgetItem *item) { ECTreeWidgetView::Fill(item); });
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
     connect(BTN_ShowLog, &QPushButton::toggled, this, [this](bool on) { BTN_ShowLogClick(on); });
     // Enter in an editor sets its value.
