@@ -132,21 +132,29 @@ QTreeWidgetItem *ECTreeWidgetView::ItemOf(ECEntry *node)
     return node->TreeItem == kPending ? nullptr : static_cast<QTreeWidgetItem *>(node->TreeItem);
 }
 
-void ECTreeWidgetView::DropStaleMarks(QTreeWidget *tree)
+void ECTreeWidgetView::Walk(QTreeWidget *tree, const std::function<bool(QTreeWidgetItem *)> &visit)
 {
     std::vector<QTreeWidgetItem *> open;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
         open.push_back(tree->topLevelItem(i));
     while (!open.empty()) {
         QTreeWidgetItem *item = open.back();
         open.pop_back();
-        if (!Filled(item)) {
-            const ECEntry *node = NodeOf(item);
-            if (item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator && !(node && HasShownChild(node)))
-                item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        if (!visit(item))
             continue;
-        }
-        for (int i = 0; i < item->childCount(); ++i)
+        for (int i = item->childCount() - 1; i >= 0; --i)
             open.push_back(item->child(i));
     }
+}
+
+void ECTreeWidgetView::DropStaleMarks(QTreeWidget *tree)
+{
+    Walk(tree, [](QTreeWidgetItem *item) {
+        if (Filled(item))
+            return true;
+        const ECEntry *node = NodeOf(item);
+        if (item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator && !(node && HasShownChild(node)))
+            item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        return false;
+    });
 }

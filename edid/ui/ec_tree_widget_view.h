@@ -32,6 +32,9 @@ public:
     static QTreeWidgetItem *ItemOf(ECEntry *node);
     // Makes the items of an item's children, once.
     static void Fill(QTreeWidgetItem *item);
+    // Visits the items of tree, parents before children; visit returns
+    // whether to go below the item.
+    static void Walk(QTreeWidget *tree, const std::function<bool(QTreeWidgetItem *)> &visit);
     // Drops the expand mark of each unopened item under tree whose node has
     // lost all children that show.
     static void DropStaleMarks(QTreeWidget *tree);

@@ -249,16 +249,10 @@ void Editor::OpenAll()
 
 void OpenAll(QTreeWidget *tree)
 {
-    std::vector<QTreeWidgetItem *> open;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        open.push_back(tree->topLevelItem(i));
-    while (!open.empty()) {
-        QTreeWidgetItem *item = open.back();
-        open.pop_back();
+    ECTreeWidgetView::Walk(tree, [](QTreeWidgetItem *item) {
         ECTreeWidgetView::Fill(item);
-        for (int i = 0; i < item->childCount(); ++i)
-            open.push_back(item->child(i));
-    }
+        return true;
+    });
 }
 
 int Editor::AddAll(const std::vector<uint8_t> &bytes)
