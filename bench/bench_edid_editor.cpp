@@ -146,6 +146,7 @@ int main(int argc, char **argv)
     auto selectBlocksNode = [form] {
         for (int i = 0; i < form->LV_EDID_tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem *top = form->LV_EDID_tree->topLevelItem(i);
+            top->setExpanded(true); // as the user opens it
             for (int c = 0; c < top->childCount(); ++c)
                 if (top->child(c)->text(0) == "Blocks in collection")
                     form->LV_EDID_tree->setCurrentItem(top->child(c));

@@ -273,6 +273,9 @@ void TECForm::ConnectHandlers()
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { treeWidthChosen_ = true; });
     connect(LV_EDID_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { LV_EDID_treeChange(item); });
+    // A node's children get their items when it is first opened.
+    connect(LV_EDID_tree, &QTreeWidget::itemExpanded, this,
+            [](QTreeWidgetItem *item) { ECTreeWidgetView::Fill(item); });
     connect(BTN_SetValue, &QPushButton::clicked, this, [this] { BTN_SetValueClick(); });
     connect(BTN_ShowLog, &QPushButton::toggled, this, [this](bool on) { BTN_ShowLogClick(on); });
     // Enter in an editor sets its value.
@@ -334,6 +337,7 @@ void TECForm::BeginTreeUpdate()
     if (treeUpdates_++ == 0) {
         LV_EDID_tree->setUpdatesEnabled(false);
         LV_EDID_tree->blockSignals(true);
+        LB_Log->setUpdatesEnabled(false);
         // Blocks may go away until the view is refilled.
         HexView->BeginUpdate();
     }
@@ -342,8 +346,10 @@ void TECForm::BeginTreeUpdate()
 void TECForm::ResumeTree()
 {
     if (treeUpdates_ > 0 && --treeUpdates_ == 0) {
+        ECTreeWidgetView::DropStaleMarks(LV_EDID_tree);
         LV_EDID_tree->blockSignals(false);
         LV_EDID_tree->setUpdatesEnabled(true);
+        ECListLogView::Resume(LB_Log);
     }
 }
 
@@ -467,7 +473,7 @@ void TECForm::ShowNodeDetails(ECEntry *node)
     const int kind = flags & ECT_KIND_MASK;
     const bool readOnly = flags & ECT_READ_ONLY;
     const bool showChildren = flags & ECT_SHOW_CHILDREN;
-    shownItem_ = static_cast<QTreeWidgetItem *>(node->TreeItem);
+    shownItem_ = ECTreeWidgetView::ItemOf(node);
     shownKind_ = kind;
 
     if (flags & ECT_QUICK_CONFIG) {

@@ -24,10 +24,33 @@ void ECListLogView::DeleteFirstLine()
         delete list_->takeItem(0);
 }
 
+namespace {
+const char kSelectLastLine[] = "ecSelectLastLine";
+
+void ShowLastLine(QListWidget *list)
+{
+    if (list->count() == 0)
+        return;
+    list->setCurrentRow(list->count() - 1);
+    list->scrollToItem(list->item(list->count() - 1));
+}
+} // namespace
+
 void ECListLogView::SelectLastLine()
 {
-    if (!list_ || list_->count() == 0)
+    if (!list_)
         return;
-    list_->setCurrentRow(list_->count() - 1);
-    list_->scrollToItem(list_->item(list_->count() - 1));
+    if (!list_->updatesEnabled())
+        list_->setProperty(kSelectLastLine, true);
+    else
+        ShowLastLine(list_);
+}
+
+void ECListLogView::Resume(QListWidget *list)
+{
+    list->setUpdatesEnabled(true);
+    if (list->property(kSelectLastLine).toBool()) {
+        list->setProperty(kSelectLastLine, QVariant());
+        ShowLastLine(list);
+    }
 }

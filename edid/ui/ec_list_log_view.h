@@ -15,6 +15,11 @@ public:
     void DeleteFirstLine() override;
     void SelectLastLine() override;
 
+    // A list whose updates are off (its window is being refilled) is not
+    // laid out per line: the last line is selected once Resume turns its
+    // updates back on.
+    static void Resume(QListWidget *list);
+
 private:
     QPointer<QListWidget> list_;
 };

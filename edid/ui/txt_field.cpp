@@ -150,11 +150,37 @@ void TxtField::paintEvent(QPaintEvent *event)
         const int y = kMargin + n * lineHeight_;
         for (const Cell &c : Line(n)) {
             p.setFont(c.bold ? bold : normal);
-            const QRect box(c.x, y, p.fontMetrics().horizontalAdvance(c.text), lineHeight_);
+            p.setPen(c.changed ? ChangedTextColor : TextColor);
+            const LaidOut *byte = c.text.size() == 2 ? &Byte(c.text, normal, c.bold) : nullptr;
+            const QRect box(c.x, y, byte ? byte->width : p.fontMetrics().horizontalAdvance(c.text), lineHeight_);
             if (c.changed)
                 p.fillRect(box, ChangedBackColor);
-            p.setPen(c.changed ? ChangedTextColor : TextColor);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, c.text);
+            if (!byte) {
+                p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, c.text);
+                continue;
+            }
+            // Where a left and vertically centred text in box would start.
+            const QFontMetricsF metrics(c.bold ? bold : normal);
+            p.drawStaticText(QPointF(c.x, y + (lineHeight_ - metrics.height()) / 2), byte->text);
         }
     }
+}
+
+const TxtField::LaidOut &TxtField::Byte(const QString &digits, const QFont &font, bool bold)
+{
+    if (font != laidOutFont_) {
+        laidOutFont_ = font;
+        laidOut_[0].clear();
+        laidOut_[1].clear();
+    }
+    QHash<QString, LaidOut> &texts = laidOut_[bold ? 1 : 0];
+    auto it = texts.find(digits);
+    if (it == texts.end()) {
+        const QFont f = bold ? Bold(font) : font;
+        LaidOut byte{QStaticText(digits), QFontMetrics(f).horizontalAdvance(digits)};
+        byte.text.setTextFormat(Qt::PlainText);
+        byte.text.prepare(QTransform(), f);
+        it = texts.insert(digits, byte);
+    }
+    return *it;
 }

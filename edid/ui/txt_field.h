@@ -12,6 +12,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -63,6 +66,15 @@ private:
     void Relayout();
     // Blocks drawn: up to the first without live bytes.
     int ShownBlocks() const;
+    // A byte's two digits laid out once per font and weight: a paint then
+    // shapes only the addresses and titles, not every byte again.
+    struct LaidOut {
+        QStaticText text;
+        int width = 0;
+    };
+    const LaidOut &Byte(const QString &digits, const QFont &font, bool bold);
+    QFont laidOutFont_;
+    QHash<QString, LaidOut> laidOut_[2]; // normal, bold
 
     static constexpr int kMargin = 6;
     int lineHeight_ = 1;

@@ -277,7 +277,7 @@ TEST(ChangeCollectionDialog, InstanceDeletedWhileTheDialogIsOpenGoesAfterIt)
         return QDialog::Accepted;
     };
     ECEntry *blocks = handle->Collection->BlocksNode;
-    form->LV_EDID_tree->setCurrentItem(static_cast<QTreeWidgetItem *>(blocks->TreeItem));
+    form->LV_EDID_tree->setCurrentItem(ECTreeWidgetView::ItemOf(blocks));
     form->BTN_SetValue->click();
     ASSERT_FALSE(alive.isNull());
     EXPECT_EQ(handle->Collection->Count(), 1);

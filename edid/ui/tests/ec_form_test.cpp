@@ -250,7 +250,8 @@ TEST(ECFormSet, CorpusBaseBlockFieldEditAndChecksumFollow)
     ASSERT_GE(revision, 0);
     auto children = [&] {
         std::vector<ECEntry *> nodes;
-        auto *item = static_cast<QTreeWidgetItem *>(e.Node(L":/0/Version")->TreeItem);
+        QTreeWidgetItem *item = ECTreeWidgetView::ItemOf(e.Node(L":/0/Version"));
+        item->setExpanded(true);
         for (int i = 0; i < item->childCount(); ++i)
             nodes.push_back(ECTreeWidgetView::NodeOf(item->child(i)));
         return nodes;
@@ -270,6 +271,7 @@ TEST(ECFormSet, CorpusBaseBlockFieldEditAndChecksumFollow)
         sum += b;
     EXPECT_EQ(sum, 0);
     // Every caption shows its node's current name.
+    e.OpenAll();
     for (QTreeWidgetItemIterator it(e.form.LV_EDID_tree); *it; ++it)
         if (ECEntry *n = ECTreeWidgetView::NodeOf(*it)) {
             EXPECT_EQ((*it)->text(0).toStdWString(), n->GetName());
@@ -283,6 +285,7 @@ TEST(ECFormTree, ClearingWhileANodeIsShownHidesTheDetails)
         Editor e;
         ASSERT_EQ(e.AddAll(editor_test::CorpusFile(kWithCea)), 2);
         // A deep node, so its parents' items go after it.
+        e.OpenAll();
         ECEntry *deep = nullptr;
         for (QTreeWidgetItemIterator it(e.form.LV_EDID_tree); *it; ++it)
             if ((*it)->parent() && (*it)->parent()->parent() && !(*it)->childCount())
@@ -307,6 +310,85 @@ TEST(ECFormTree, ClearingWhileANodeIsShownHidesTheDetails)
     }
 }
 
+// Whether item and the items below it, where made, show node and its
+// sub-tree: one item per node that shows, same captions, same order.
+void ExpectItemsShowNodes(QTreeWidgetItem *item, ECEntry *node)
+{
+    ASSERT_EQ(ECTreeWidgetView::NodeOf(item), node);
+    EXPECT_EQ(item->text(0).toStdWString(), node->GetName());
+    std::vector<ECEntry *> shown;
+    for (int i = 0; i < node->ChildCount(); ++i)
+        if (node->GetChild(i)->TreeItem)
+            shown.push_back(node->GetChild(i));
+    if (item->childCount() == 0 && !item->isExpanded()) {
+        // Not opened yet: it still offers to open when there is something.
+        EXPECT_EQ(item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator, !shown.empty())
+            << item->text(0).toStdString();
+        return;
+    }
+    ASSERT_EQ(item->childCount(), static_cast<int>(shown.size())) << item->text(0).toStdString();
+    for (int i = 0; i < item->childCount(); ++i)
+        ExpectItemsShowNodes(item->child(i), shown[static_cast<size_t>(i)]);
+}
+
+TEST(ECFormTree, ItemsAreMadeAsTheyAreOpenedAndShowTheNodes)
+{
+    Editor e;
+    ASSERT_EQ(e.AddAll(editor_test::CorpusFile(kWithCea)), 2);
+    QTreeWidget *tree = e.form.LV_EDID_tree;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *top = tree->topLevelItem(0);
+    ExpectItemsShowNodes(top, e.collection->Root.get());
+
+    // The deepest node of a block never opened: selecting it makes its path.
+    ECEntry *deep = e.Node(L":/1");
+    ASSERT_NE(deep, nullptr);
+    while (deep->HasChildren())
+        deep = deep->GetChild(deep->ChildCount() - 1);
+    ASSERT_TRUE(e.Select(deep->GetPath()));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(ECTreeWidgetView::NodeOf(tree->currentItem()), deep);
+    EXPECT_TRUE(e.form.PNL_RW_Access->isVisibleTo(&e.form) || e.form.PNL_R_Access->isVisibleTo(&e.form));
+    ExpectItemsShowNodes(top, e.collection->Root.get());
+
+    // A branch rebuilt while unopened opens with its new nodes.
+    ASSERT_TRUE(e.Select(L":/0/Version"));
+    QTreeWidgetItem *version = tree->currentItem();
+    ASSERT_EQ(version->childCount(), 0);
+    const int revision = e.form.CB_Selection->currentIndex();
+    e.form.CB_Selection->setCurrentIndex(revision == 4 ? 3 : 4);
+    QTest::keyClick(e.form.CB_Selection, Qt::Key_Return);
+    ASSERT_EQ(e.Bytes(0)[19], revision == 4 ? 3 : 4);
+    version->setExpanded(true);
+    EXPECT_GT(version->childCount(), 0);
+    ExpectItemsShowNodes(top, e.collection->Root.get());
+
+    // "*" opens a whole branch never opened before.
+    QTreeWidgetItem *block = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !block; ++it) {
+        ECEntry *node = ECTreeWidgetView::NodeOf(*it);
+        if ((*it)->childCount() == 0 && node->HasChildren() && node->GetChild(0)->HasChildren())
+            block = *it;
+    }
+    ASSERT_NE(block, nullptr);
+    tree->setCurrentItem(block);
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    int items = 0, closed = 0;
+    std::vector<QTreeWidgetItem *> open{block};
+    while (!open.empty()) {
+        QTreeWidgetItem *item = open.back();
+        open.pop_back();
+        ++items;
+        const bool opens = item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+        closed += opens && !item->isExpanded();
+        for (int i = 0; i < item->childCount(); ++i)
+            open.push_back(item->child(i));
+    }
+    EXPECT_GT(items, 2);
+    EXPECT_EQ(closed, 0);
+    ExpectItemsShowNodes(top, e.collection->Root.get());
+}
+
 TEST(ECFormTree, UnboundCollectionMakesHandlersDoNothing)
 {
     Editor e;
@@ -328,6 +410,7 @@ TEST(ECFormTitle, LongPathsAreCutFromTheFrontToFit)
     e.form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e.form));
     ECEntry *deepest = nullptr;
+    e.OpenAll();
     for (QTreeWidgetItemIterator it(e.form.LV_EDID_tree); *it; ++it) {
         ECEntry *n = ECTreeWidgetView::NodeOf(*it);
         if (n && (!deepest || n->GetPath().size() > deepest->GetPath().size()))
@@ -390,6 +473,18 @@ TEST(ECFormLog, OneRowPerLineWithTheLastSelected)
     e.log->DeleteFirstLine();
     EXPECT_EQ(e.log->LineCount(), 3);
     EXPECT_EQ(e.form.LB_Log->item(0)->text(), "second");
+    // Lines added while the window is refilled are selected when it resumes,
+    // and only then.
+    e.form.LB_Log->setCurrentRow(0);
+    e.form.BeginTreeUpdate();
+    e.log->Append(L"fifth");
+    e.log->SelectLastLine();
+    e.form.EndTreeUpdate();
+    EXPECT_EQ(e.form.LB_Log->currentRow(), 3);
+    e.form.LB_Log->setCurrentRow(0);
+    e.form.BeginTreeUpdate();
+    e.form.EndTreeUpdate();
+    EXPECT_EQ(e.form.LB_Log->currentRow(), 0);
 }
 
 TEST(ECFormLog, ShowLogKeepsTheHeightAcrossReleaseAndPress)

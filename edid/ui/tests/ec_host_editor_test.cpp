@@ -179,7 +179,9 @@ TEST_F(HostEditor, TreeUpdatesShowTheSelectedNodeAgain)
 {
     Create();
     TECForm *f = Form();
+    f->LV_EDID_tree->topLevelItem(0)->setExpanded(true);
     auto *item = f->LV_EDID_tree->topLevelItem(0)->child(0);
+    ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->text(0), "Blocks in collection");
     f->LV_EDID_tree->setCurrentItem(item);
     EXPECT_EQ(f->LB_CurrentVal->text(), "Current Value = 0");
@@ -194,6 +196,7 @@ TEST_F(HostEditor, TreeUpdatesShowTheSelectedNodeAgain)
 std::vector<QString> Shown(TECForm &f)
 {
     std::vector<QString> out;
+    editor_test::OpenAll(f.LV_EDID_tree);
     for (QTreeWidgetItemIterator it(f.LV_EDID_tree); *it; ++it) {
         int depth = 0;
         for (auto *p = (*it)->parent(); p; p = p->parent())
@@ -225,6 +228,7 @@ TEST_F(HostEditor, ABlockByBlockReadShowsWhatAWholeLoadShows)
         TECForm *f = Form();
         f->BTN_ShowHex->click();
         f->BTN_ShowLog->click();
+        f->LV_EDID_tree->topLevelItem(0)->setExpanded(true);
         f->LV_EDID_tree->setCurrentItem(f->LV_EDID_tree->topLevelItem(0)->child(0));
         if (blockByBlock) {
             EC_ClearBlocks(handle);
@@ -328,7 +332,7 @@ TEST_F(HostEditor, QuickConfigFillsSnapshotsAndRebuildsOnAPick)
     TECForm *f = Form();
     ECEntry *quick = handle->Collection->Root->FindNode(L":/0/Quick set");
     ASSERT_NE(quick, nullptr);
-    f->LV_EDID_tree->setCurrentItem(static_cast<QTreeWidgetItem *>(quick->TreeItem));
+    f->LV_EDID_tree->setCurrentItem(ECTreeWidgetView::ItemOf(quick));
     EXPECT_FALSE(f->BTN_QuickSetup->isHidden());
     EXPECT_EQ(f->LV_EDID_tree->contextMenuPolicy(), Qt::CustomContextMenu);
     const auto actions = f->QuickSetup->actions();
@@ -348,14 +352,14 @@ TEST_F(HostEditor, QuickConfigFillsSnapshotsAndRebuildsOnAPick)
     for (int i = 0; i < 128; ++i)
         sum += block->Bytes[i];
     EXPECT_EQ(sum, 0);
-    auto *item = static_cast<QTreeWidgetItem *>(quick->TreeItem);
+    QTreeWidgetItem *item = ECTreeWidgetView::ItemOf(quick);
+    item->setExpanded(true);
     ASSERT_EQ(item->childCount(), 1);
     EXPECT_EQ(item->child(0)->text(0), "Value 20");
     EXPECT_EQ(f->LB_CurrentVal->text(), "Current Value = 20");
 
     // Other nodes have no menu.
-    f->LV_EDID_tree->setCurrentItem(static_cast<QTreeWidgetItem *>(
-        handle->Collection->Root->FindNode(L":/0/Int")->TreeItem));
+    f->LV_EDID_tree->setCurrentItem(ECTreeWidgetView::ItemOf(handle->Collection->Root->FindNode(L":/0/Int")));
     EXPECT_TRUE(f->BTN_QuickSetup->isHidden());
     EXPECT_EQ(f->LV_EDID_tree->contextMenuPolicy(), Qt::NoContextMenu);
 }

@@ -1,7 +1,6 @@
 #include "editor_test_support.h"
 
 #include <QFile>
-#include <QTreeWidgetItemIterator>
 
 #include <cstring>
 
@@ -222,10 +221,14 @@ Editor::~Editor()
 
 ECEntry *Editor::Node(const std::wstring &path) const
 {
-    for (QTreeWidgetItemIterator it(form.LV_EDID_tree); *it; ++it) {
-        ECEntry *node = ECTreeWidgetView::NodeOf(*it);
-        if (node && node->GetPath() == path)
+    std::vector<ECEntry *> open{collection->Root.get()};
+    while (!open.empty()) {
+        ECEntry *node = open.back();
+        open.pop_back();
+        if (node->TreeItem && node->GetPath() == path)
             return node;
+        for (int i = node->ChildCount() - 1; i >= 0; --i)
+            open.push_back(node->GetChild(i));
     }
     return nullptr;
 }
@@ -235,8 +238,21 @@ bool Editor::Select(const std::wstring &path)
     ECEntry *node = Node(path);
     if (!node)
         return false;
-    form.LV_EDID_tree->setCurrentItem(static_cast<QTreeWidgetItem *>(node->TreeItem));
+    form.LV_EDID_tree->setCurrentItem(ECTreeWidgetView::ItemOf(node));
     return true;
+}
+
+void Editor::OpenAll()
+{
+    editor_test::OpenAll(form.LV_EDID_tree);
+}
+
+void OpenAll(QTreeWidget *tree)
+{
+    ECTreeWidgetView::Walk(tree, [](QTreeWidgetItem *item) {
+        ECTreeWidgetView::Fill(item);
+        return true;
+    });
 }
 
 int Editor::AddAll(const std::vector<uint8_t> &bytes)

@@ -35,12 +35,16 @@ const ECCodecRegistry &Registry();
 std::vector<uint8_t> ReadFile(const std::string &path);
 std::vector<uint8_t> CorpusFile(const std::string &name);
 
+// Makes every item of an editor's tree, as opening the whole tree would.
+void OpenAll(QTreeWidget *tree);
+
 struct Editor {
     Editor();
     ~Editor();
     ECEntry *Node(const std::wstring &path) const;
     // Selects the item of path like a click; false when there is none.
     bool Select(const std::wstring &path);
+    void OpenAll();
     // Adds the 128-byte blocks of an EDID; the number added.
     int AddAll(const std::vector<uint8_t> &bytes);
     std::vector<uint8_t> Bytes(int block) const;
