@@ -170,6 +170,8 @@ public:
     // pattern in shallow mode, case-insensitive; null when none.
     ECEntry *FindNode(const std::wstring &pattern) const;
     ECEntry *TopNode() const;
+    // The node's place in its tree's creation order: never given twice in a tree.
+    uint64_t ChainOrder() const { return chainOrder_; }
 
     int GetFlags() const { return Info->Flags; }
     int GetKind() const { return Info->Flags & ECT_KIND_MASK; }
