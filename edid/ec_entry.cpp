@@ -462,10 +462,10 @@ void ECEntry::PropagateChange()
     sendChangeLog();
 }
 
-void ECEntry::ReevaluateAll()
+void ECEntry::ReevaluateAll(int firstChild)
 {
     const int count = ChildCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i = std::max(firstChild, 0); i < count; ++i) {
         ECEntry *child = GetChild(i);
         if (!child)
             break;
@@ -553,6 +553,11 @@ std::wstring ECEntry::GetPath() const
     std::wstring path;
     PathOf(this, path);
     return path;
+}
+
+void ECEntry::GetPath(std::wstring &path) const
+{
+    PathOf(this, path);
 }
 
 ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
@@ -692,6 +697,14 @@ std::wstring ECEntry::FormatByKind()
 std::wstring ECEntry::GetSummary()
 {
     std::wstring out;
+    AppendSummary(out);
+    return out;
+}
+
+// Into one string: a sub-tree's summary is appended where it goes, not
+// built apart and copied in.
+void ECEntry::AppendSummary(std::wstring &out)
+{
     bool handledOne = false;
     const int count = ChildCount();
     for (int i = 0; i < count; ++i) {
@@ -731,10 +744,9 @@ std::wstring ECEntry::GetSummary()
             out += shown;
             out += L"\n = \n";
         }
-        out += child->GetSummary();
+        child->AppendSummary(out);
         handledOne = true;
     }
-    return out;
 }
 
 ECVariant ECEntry::SummaryGetter(int, uint8_t *, EntryInfo *)

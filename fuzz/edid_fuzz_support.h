@@ -2,28 +2,36 @@
 // rebuild sub-trees, so the targets find each node again by its path. The
 // index follows the tree's chain: when nodes came or went, only the new
 // ones get a path made, the rest keep theirs (made again only when a node
-// was renamed), and the lookup table is refilled in place, so an input
-// costs about what the nodes it creates do, not paths times nodes.
+// was renamed), and the lookup table is refilled in place. Paths are kept
+// end to end in one string that only grows, so a path taken from the index
+// stays good for as long as the index lives, and an input costs about what
+// the nodes it creates do, not paths times nodes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "edid/ec_entry.h"
 
 class EdidPathIndex {
 public:
+    // A path held by the index.
+    struct Path {
+        size_t at = 0;
+        size_t length = 0;
+        size_t hash = 0;
+    };
+
     explicit EdidPathIndex(ECEntry *root) : root_(root) {}
 
     // Every path of the tree, in chain order.
-    std::vector<std::wstring> Paths()
+    std::vector<Path> Paths()
     {
         Refresh();
-        std::vector<std::wstring> out;
+        std::vector<Path> out;
         out.reserve(entries_.size());
         for (const Entry &e : entries_)
             out.push_back(e.path);
@@ -31,56 +39,72 @@ public:
     }
 
     // The number of nodes, and the first node (in chain order) whose path is
-    // that of the i-th: Find(path of node i) without making the path.
+    // that of the i-th.
     size_t Count() const { return root_->EncodeChain->size(); }
     ECEntry *FindAt(size_t i)
     {
         Refresh();
-        if (i >= entries_.size())
-            return nullptr;
-        const Entry &e = entries_[i];
-        return Lookup(e.path, e.hash);
+        return i < entries_.size() ? Lookup(entries_[i].path) : nullptr;
     }
 
     // The first node (in chain order) whose path is path; null when none.
-    ECEntry *Find(const std::wstring &path)
+    ECEntry *Find(const Path &path)
     {
         Refresh();
-        return Lookup(path, Hash(path));
+        return Lookup(path);
+    }
+    ECEntry *Find(std::wstring_view path)
+    {
+        Refresh();
+        const size_t at = text_.size();
+        text_.append(path);
+        const Path key{at, path.size(), std::hash<std::wstring_view>{}(path)};
+        ECEntry *node = Lookup(key);
+        text_.resize(at);
+        return node;
     }
 
 private:
     struct Entry {
         uint64_t order = 0;
         ECEntry *node = nullptr;
-        std::wstring path;
-        size_t hash = 0;
+        Path path;
     };
 
-    static size_t Hash(std::wstring_view path) { return std::hash<std::wstring_view>{}(path); }
+    std::wstring_view View(const Path &p) const { return std::wstring_view(text_).substr(p.at, p.length); }
 
-    // What a node adds to its parent's path (see ec_entry.h).
-    static std::wstring_view Component(const ECEntry *node)
+    bool Same(const Path &a, const Path &b) const { return a.hash == b.hash && View(a) == View(b); }
+
+    Path Add(const ECEntry *node)
     {
-        return (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
+        node->GetPath(scratch_);
+        const Path p{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
+        text_.append(scratch_);
+        return p;
     }
 
-    static bool EndsWithComponent(std::wstring_view path, std::wstring_view component)
+    // True when path ends in the node's own component (see ec_entry.h).
+    bool Named(const Path &path, const ECEntry *node) const
     {
-        if (!path.ends_with(component))
+        if (node->GetFlags() & ECT_EVENT_ONLY)
+            return true;
+        const std::wstring_view component =
+            (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
+        const std::wstring_view p = View(path);
+        if (!p.ends_with(component))
             return false;
-        return path.size() == component.size() || path[path.size() - component.size() - 1] == L'/';
+        return p.size() == component.size() || p[p.size() - component.size() - 1] == L'/';
     }
 
-    ECEntry *Lookup(std::wstring_view path, size_t hash) const
+    ECEntry *Lookup(const Path &path) const
     {
         const size_t mask = slots_.size() - 1;
-        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        for (size_t s = path.hash & mask;; s = (s + 1) & mask) {
             const int at = slots_[s];
             if (at < 0)
                 return nullptr;
             const Entry &e = entries_[static_cast<size_t>(at)];
-            if (e.hash == hash && e.path == path)
+            if (Same(e.path, path))
                 return e.node;
         }
     }
@@ -93,49 +117,35 @@ private:
         // Both lists run in creation order: a node older than the last
         // build is one the index holds, unless it went in between.
         fresh_.clear();
+        fresh_.reserve(chain.size());
         size_t old = 0;
         bool renamed = false;
         for (ECEntry *node : chain) {
             const uint64_t order = node->ChainOrder();
             while (old < entries_.size() && entries_[old].order < order)
                 ++old;
-            Entry e;
             if (old < entries_.size() && entries_[old].order == order) {
-                e = std::move(entries_[old++]);
-                if (!(node->GetFlags() & ECT_EVENT_ONLY) && !EndsWithComponent(e.path, Component(node)))
-                    renamed = true;
+                fresh_.push_back(entries_[old++]);
+                renamed = renamed || !Named(fresh_.back().path, node);
             } else {
-                e.order = order;
-                e.node = node;
-                e.path = node->GetPath();
-                e.hash = Hash(e.path);
+                fresh_.push_back(Entry{order, node, Add(node)});
             }
-            fresh_.push_back(std::move(e));
         }
         entries_.swap(fresh_);
-        if (renamed) {
-            for (Entry &e : entries_) {
-                e.path = e.node->GetPath();
-                e.hash = Hash(e.path);
-            }
-        }
+        if (renamed)
+            for (Entry &e : entries_)
+                e.path = Add(e.node);
 
         size_t size = 16;
         while (size < 2 * entries_.size())
             size *= 2;
         slots_.assign(size, -1);
         for (size_t i = 0; i < entries_.size(); ++i) {
-            const Entry &e = entries_[i];
-            size_t s = e.hash & (size - 1);
-            bool taken = false; // a node earlier in chain order has the path
-            for (; slots_[s] >= 0; s = (s + 1) & (size - 1)) {
-                const Entry &other = entries_[static_cast<size_t>(slots_[s])];
-                if (other.hash == e.hash && other.path == e.path) {
-                    taken = true;
-                    break;
-                }
-            }
-            if (!taken)
+            size_t s = entries_[i].path.hash & (size - 1);
+            // A node earlier in chain order with the same path keeps the slot.
+            while (slots_[s] >= 0 && !Same(entries_[static_cast<size_t>(slots_[s])].path, entries_[i].path))
+                s = (s + 1) & (size - 1);
+            if (slots_[s] < 0)
                 slots_[s] = static_cast<int>(i);
         }
         builtAt_ = chain.NextOrder();
@@ -143,6 +153,8 @@ private:
     }
 
     ECEntry *root_;
+    std::wstring text_; // every path made, end to end
+    std::wstring scratch_;
     std::vector<Entry> entries_; // chain order
     std::vector<Entry> fresh_;
     std::vector<int> slots_; // open addressing: an index into entries_, -1 empty
