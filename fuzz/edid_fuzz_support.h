@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,20 @@ public:
         size_t hash = 0;
     };
 
-    explicit EdidPathIndex(ECEntry *root) : root_(root) {}
+    // One index at a time per thread: its storage is kept from one input to
+    // the next, so an input's paths cost no heap once it has grown.
+    explicit EdidPathIndex(ECEntry *root) : root_(root), s_(Shelf())
+    {
+        if (s_.taken)
+            std::abort();
+        s_.taken = true;
+        s_.text.clear();
+        s_.entries.clear();
+        s_.slots.clear();
+    }
+    ~EdidPathIndex() { s_.taken = false; }
+    EdidPathIndex(const EdidPathIndex &) = delete;
+    EdidPathIndex &operator=(const EdidPathIndex &) = delete;
 
     // Every path of the tree, in chain order.
     std::vector<Path> Paths()
@@ -152,12 +166,27 @@ private:
         builtSize_ = chain.size();
     }
 
+    struct Storage {
+        std::wstring text; // every path made, end to end
+        std::wstring scratch;
+        std::vector<Entry> entries; // chain order
+        std::vector<Entry> fresh;
+        std::vector<int> slots; // open addressing: an index into entries, -1 empty
+        bool taken = false;
+    };
+    static Storage &Shelf()
+    {
+        static thread_local Storage storage;
+        return storage;
+    }
+
     ECEntry *root_;
-    std::wstring text_; // every path made, end to end
-    std::wstring scratch_;
-    std::vector<Entry> entries_; // chain order
-    std::vector<Entry> fresh_;
-    std::vector<int> slots_; // open addressing: an index into entries_, -1 empty
+    Storage &s_;
+    std::wstring &text_ = s_.text;
+    std::wstring &scratch_ = s_.scratch;
+    std::vector<Entry> &entries_ = s_.entries;
+    std::vector<Entry> &fresh_ = s_.fresh;
+    std::vector<int> &slots_ = s_.slots;
     uint64_t builtAt_ = 0;
     size_t builtSize_ = 0;
 };
