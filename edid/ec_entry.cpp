@@ -616,7 +616,8 @@ bool ECEntry::MatchPattern(std::wstring_view pattern, std::wstring_view path)
 
 std::wstring ECEntry::FormatInt()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     if (Info->Flags & 0x8) {
         const std::wstring_view format = Info->Format.view();
         const bool usable = OneConversion(format, L"diouxXc");
@@ -629,7 +630,8 @@ std::wstring ECEntry::FormatInt()
 
 std::wstring ECEntry::FormatReal()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     const std::wstring_view format = Info->Format.view();
     const bool usable = OneConversion(format, L"eEfFgGaA");
     std::wstring fmt = L"%ls";
@@ -639,13 +641,15 @@ std::wstring ECEntry::FormatReal()
 
 std::wstring ECEntry::FormatBit()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     return Shown((v.Int == 1 ? Info->TrueText : Info->FalseText).view());
 }
 
 std::wstring ECEntry::FormatChoice()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     if (!v.Text.empty())
         return Shown(v.Text.view());
     int kind = GetKind();
@@ -688,7 +692,8 @@ std::wstring ECEntry::FormatByKind()
     case ECT_COMMAND:
         return FormatChoice();
     case ECT_GROUP:
-        return GetValue().Text;
+        ReadValue();
+        return Info->LastValue.Text.str();
     default:
         return std::wstring();
     }
@@ -715,7 +720,8 @@ void ECEntry::AppendSummary(std::wstring &out)
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
         if (kind == ECT_GROUP) {
-            out += child->GetValue().Text;
+            child->ReadValue();
+            out += child->Info->LastValue.Text.view();
         } else {
             // The value first: a getter may rename its node.
             const std::wstring shown = child->FormatByKind();
