@@ -143,6 +143,7 @@ int ECCollection::AddBlock(const uint8_t *bytes, unsigned length)
         return -1;
     if (length > 0x7FFFFFFFu)
         return -1;
+    const int childrenBefore = Root->ChildCount();
     std::unique_ptr<ECRootParser> parser;
     try {
         parser = std::make_unique<ECRootParser>(Root.get(), Count(), static_cast<int>(length),
@@ -152,8 +153,12 @@ int ECCollection::AddBlock(const uint8_t *bytes, unsigned length)
     }
     Parsers.push_back(std::move(parser));
     const int index = Count() - 1;
+    // The blocks already held see the new one only through the block count,
+    // whose change reaches what depends on it; the new block's own nodes
+    // are evaluated here. The rest of the collection is left alone, so
+    // loading n blocks costs n blocks' evaluation, not n squared.
     BlocksNode->SetValue(ECVariant::FromInt(-1));
-    Root->ReevaluateAll();
+    Root->ReevaluateAll(childrenBefore);
     return index;
 }
 

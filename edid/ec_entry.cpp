@@ -462,10 +462,10 @@ void ECEntry::PropagateChange()
     sendChangeLog();
 }
 
-void ECEntry::ReevaluateAll()
+void ECEntry::ReevaluateAll(int firstChild)
 {
     const int count = ChildCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i = std::max(firstChild, 0); i < count; ++i) {
         ECEntry *child = GetChild(i);
         if (!child)
             break;
@@ -555,6 +555,11 @@ std::wstring ECEntry::GetPath() const
     return path;
 }
 
+void ECEntry::GetPath(std::wstring &path) const
+{
+    PathOf(this, path);
+}
+
 ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
 {
     const ECEntry *root = TopNode();
@@ -611,7 +616,8 @@ bool ECEntry::MatchPattern(std::wstring_view pattern, std::wstring_view path)
 
 std::wstring ECEntry::FormatInt()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     if (Info->Flags & 0x8) {
         const std::wstring_view format = Info->Format.view();
         const bool usable = OneConversion(format, L"diouxXc");
@@ -624,7 +630,8 @@ std::wstring ECEntry::FormatInt()
 
 std::wstring ECEntry::FormatReal()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     const std::wstring_view format = Info->Format.view();
     const bool usable = OneConversion(format, L"eEfFgGaA");
     std::wstring fmt = L"%ls";
@@ -634,13 +641,15 @@ std::wstring ECEntry::FormatReal()
 
 std::wstring ECEntry::FormatBit()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     return Shown((v.Int == 1 ? Info->TrueText : Info->FalseText).view());
 }
 
 std::wstring ECEntry::FormatChoice()
 {
-    ECVariant v = GetValue();
+    ReadValue();
+    const ECVariant &v = Info->LastValue;
     if (!v.Text.empty())
         return Shown(v.Text.view());
     int kind = GetKind();
@@ -683,7 +692,8 @@ std::wstring ECEntry::FormatByKind()
     case ECT_COMMAND:
         return FormatChoice();
     case ECT_GROUP:
-        return GetValue().Text;
+        ReadValue();
+        return Info->LastValue.Text.str();
     default:
         return std::wstring();
     }
@@ -692,6 +702,14 @@ std::wstring ECEntry::FormatByKind()
 std::wstring ECEntry::GetSummary()
 {
     std::wstring out;
+    AppendSummary(out);
+    return out;
+}
+
+// Into one string: a sub-tree's summary is appended where it goes, not
+// built apart and copied in.
+void ECEntry::AppendSummary(std::wstring &out)
+{
     bool handledOne = false;
     const int count = ChildCount();
     for (int i = 0; i < count; ++i) {
@@ -702,7 +720,8 @@ std::wstring ECEntry::GetSummary()
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
         if (kind == ECT_GROUP) {
-            out += child->GetValue().Text;
+            child->ReadValue();
+            out += child->Info->LastValue.Text.view();
         } else {
             // The value first: a getter may rename its node.
             const std::wstring shown = child->FormatByKind();
@@ -731,10 +750,9 @@ std::wstring ECEntry::GetSummary()
             out += shown;
             out += L"\n = \n";
         }
-        out += child->GetSummary();
+        child->AppendSummary(out);
         handledOne = true;
     }
-    return out;
 }
 
 ECVariant ECEntry::SummaryGetter(int, uint8_t *, EntryInfo *)

@@ -150,8 +150,9 @@ public:
     void CallRethinkFunction();
     // The dependency engine, started at this node.
     void PropagateChange();
-    // Re-evaluates every dependent node of the sub-tree (not this node).
-    void ReevaluateAll();
+    // Re-evaluates every dependent node of the sub-tree (not this node), in
+    // the children from index firstChild on.
+    void ReevaluateAll(int firstChild = 0);
     // Re-evaluates node after a change caused by source; true when it changed.
     static bool Reevaluate(ECEntry *node, ECEntry *source);
 
@@ -166,10 +167,14 @@ public:
     bool HasChildren() const { return ChildCount() > 0; }
 
     std::wstring GetPath() const;
+    // The same into path, its storage reused.
+    void GetPath(std::wstring &path) const;
     // First node of the tree (root first, creation order) whose path matches
     // pattern in shallow mode, case-insensitive; null when none.
     ECEntry *FindNode(const std::wstring &pattern) const;
     ECEntry *TopNode() const;
+    // The node's place in its tree's creation order: never given twice in a tree.
+    uint64_t ChainOrder() const { return chainOrder_; }
 
     int GetFlags() const { return Info->Flags; }
     int GetKind() const { return Info->Flags & ECT_KIND_MASK; }
@@ -215,6 +220,8 @@ private:
     void ReadValue();
     // Prefix + value + Suffix.
     std::wstring Shown(std::wstring_view value) const;
+    // GetSummary appended to out.
+    void AppendSummary(std::wstring &out);
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
                ECRethinkFn &&rethink);
 

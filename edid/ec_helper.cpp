@@ -45,14 +45,32 @@ uint8_t ECHelper::BlockChecksum(const uint8_t *block)
 
 ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
 {
+    // Read on every change of its block, three times a change: the text is
+    // put together here rather than printed.
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    auto hex = [](std::wstring &text, uint8_t b) {
+        text += digits[b >> 4];
+        text += digits[b & 0xF];
+        text += L'h';
+    };
     unsigned sum = 0;
     for (int i = 0; i < 128; ++i)
         sum += data[i];
+    std::wstring text;
+    if ((sum & 0xFF) == 0) {
+        text.reserve(10);
+        text += L"Good (";
+        hex(text, data[127]);
+    } else {
+        text.reserve(31);
+        text += L"Bad (Expected ";
+        hex(text, BlockChecksum(data));
+        text += L", Got ";
+        hex(text, data[127]);
+    }
+    text += L')';
     ECVariant v;
-    if ((sum & 0xFF) == 0)
-        v.SetText(kv::formatC(L"Good (%.2Xh)", data[127]));
-    else
-        v.SetText(kv::formatC(L"Bad (Expected %.2Xh, Got %.2Xh)", BlockChecksum(data), data[127]));
+    v.SetText(std::move(text));
     return v;
 }
 

@@ -1,10 +1,14 @@
 #include "edid/ec_text.h"
 
+#include "edid/ec_label.h"
+
 #include "platform/c_format.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 std::wstring ECLower(const std::wstring &text)
 {
@@ -50,8 +54,52 @@ std::vector<std::wstring> ECSplitLines(const std::wstring &text)
     return lines;
 }
 
+namespace {
+
+// The lines of a codec's literal choice lists, found once: a list of some
+// hundred lines (the video codes) is read on every evaluation of each of
+// its fields. A literal never changes, so its place and length name it.
+struct LiteralLines {
+    const wchar_t *text = nullptr;
+    size_t size = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> lines; // start, length
+};
+
+const LiteralLines *LinesOfLiteral(std::wstring_view text)
+{
+    constexpr size_t kKept = 16;
+    static thread_local LiteralLines kept[kKept];
+    static thread_local size_t next = 0;
+    for (const LiteralLines &k : kept)
+        if (k.text == text.data() && k.size == text.size())
+            return &k;
+    if (!ECLabel::IsLiteral(text.data()) || text.size() > UINT32_MAX)
+        return nullptr;
+    LiteralLines &k = kept[next];
+    next = (next + 1) % kKept;
+    k.text = text.data();
+    k.size = text.size();
+    k.lines.clear();
+    ForEachLine(text, [&](size_t start, size_t length) {
+        k.lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(length));
+        return true;
+    });
+    return &k;
+}
+
+} // namespace
+
 bool ECLineAt(std::wstring_view text, size_t index, std::wstring_view *line)
 {
+    // Short lists are cheaper to walk than to look up.
+    if (text.size() > 256) {
+        if (const LiteralLines *k = LinesOfLiteral(text)) {
+            if (index >= k->lines.size())
+                return false;
+            *line = text.substr(k->lines[index].first, k->lines[index].second);
+            return true;
+        }
+    }
     size_t at = 0;
     bool found = false;
     ForEachLine(text, [&](size_t start, size_t length) {

@@ -12,12 +12,14 @@ constexpr int kBytesPerLine = 16;
 // Param is the offset of the line's first byte.
 ECVariant GetByteLine(int param, uint8_t *data, EntryInfo *)
 {
-    std::wstring text;
-    text.reserve(3 * kBytesPerLine);
+    // Read on every evaluation of every block no codec knows: the digits
+    // are put in place, not printed one by one.
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text(3 * kBytesPerLine - 1, L' ');
     for (int i = 0; i < kBytesPerLine; ++i) {
-        if (i)
-            text += L' ';
-        text += kv::formatC(L"%.2X", data[param + i]);
+        const uint8_t b = data[param + i];
+        text[static_cast<size_t>(3 * i)] = digits[b >> 4];
+        text[static_cast<size_t>(3 * i + 1)] = digits[b & 0xF];
     }
     return ECVariant::FromText(std::move(text));
 }

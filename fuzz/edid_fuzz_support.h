@@ -1,57 +1,192 @@
 // Node lookup by exact path for the EDID fuzz targets. Setting a field may
-// rebuild sub-trees, so the targets find each node again by its path; the
-// index is rebuilt only when the tree changed, so a walk over every path
-// costs about what the tree does, not paths times nodes.
+// rebuild sub-trees, so the targets find each node again by its path. The
+// index follows the tree's chain: when nodes came or went, only the new
+// ones get a path made, the rest keep theirs (made again only when a node
+// was renamed), and the lookup table is refilled in place. Paths are kept
+// end to end in one string that only grows, so a path taken from the index
+// stays good for as long as the index lives, and an input costs about what
+// the nodes it creates do, not paths times nodes.
 #pragma once
 
-#include <iterator>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "edid/ec_entry.h"
 
 class EdidPathIndex {
 public:
-    explicit EdidPathIndex(ECEntry *root) : root_(root) {}
+    // A path held by the index.
+    struct Path {
+        size_t at = 0;
+        size_t length = 0;
+        size_t hash = 0;
+    };
+
+    // One index at a time per thread: its storage is kept from one input to
+    // the next, so an input's paths cost no heap once it has grown.
+    explicit EdidPathIndex(ECEntry *root) : root_(root), s_(Shelf())
+    {
+        if (s_.taken)
+            std::abort();
+        s_.taken = true;
+        s_.text.clear();
+        s_.entries.clear();
+        s_.slots.clear();
+    }
+    ~EdidPathIndex() { s_.taken = false; }
+    EdidPathIndex(const EdidPathIndex &) = delete;
+    EdidPathIndex &operator=(const EdidPathIndex &) = delete;
 
     // Every path of the tree, in chain order.
-    std::vector<std::wstring> Paths()
+    std::vector<Path> Paths()
     {
-        std::vector<std::wstring> out;
-        for (ECEntry *node : *root_->EncodeChain)
-            out.push_back(node->GetPath());
+        Refresh();
+        std::vector<Path> out;
+        out.reserve(entries_.size());
+        for (const Entry &e : entries_)
+            out.push_back(e.path);
         return out;
     }
 
-    // The number of nodes, and the path of the i-th in chain order: the
-    // element i of Paths() without building the others.
+    // The number of nodes, and the first node (in chain order) whose path is
+    // that of the i-th.
     size_t Count() const { return root_->EncodeChain->size(); }
-    std::wstring PathAt(size_t i) const
+    ECEntry *FindAt(size_t i)
     {
-        auto it = root_->EncodeChain->begin();
-        std::advance(it, static_cast<std::ptrdiff_t>(i));
-        return (*it)->GetPath();
+        Refresh();
+        return i < entries_.size() ? Lookup(entries_[i].path) : nullptr;
     }
 
     // The first node (in chain order) whose path is path; null when none.
-    ECEntry *Find(const std::wstring &path)
+    ECEntry *Find(const Path &path)
     {
-        const ECChain &chain = *root_->EncodeChain;
-        if (chain.NextOrder() != builtAt_ || chain.size() != builtSize_) {
-            nodes_.clear();
-            for (ECEntry *node : chain)
-                nodes_.emplace(node->GetPath(), node);
-            builtAt_ = chain.NextOrder();
-            builtSize_ = chain.size();
-        }
-        auto it = nodes_.find(path);
-        return it == nodes_.end() ? nullptr : it->second;
+        Refresh();
+        return Lookup(path);
+    }
+    ECEntry *Find(std::wstring_view path)
+    {
+        Refresh();
+        const size_t at = text_.size();
+        text_.append(path);
+        const Path key{at, path.size(), std::hash<std::wstring_view>{}(path)};
+        ECEntry *node = Lookup(key);
+        text_.resize(at);
+        return node;
     }
 
 private:
+    struct Entry {
+        uint64_t order = 0;
+        ECEntry *node = nullptr;
+        Path path;
+    };
+
+    std::wstring_view View(const Path &p) const { return std::wstring_view(text_).substr(p.at, p.length); }
+
+    bool Same(const Path &a, const Path &b) const { return a.hash == b.hash && View(a) == View(b); }
+
+    Path Add(const ECEntry *node)
+    {
+        node->GetPath(scratch_);
+        const Path p{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
+        text_.append(scratch_);
+        return p;
+    }
+
+    // True when path ends in the node's own component (see ec_entry.h).
+    bool Named(const Path &path, const ECEntry *node) const
+    {
+        if (node->GetFlags() & ECT_EVENT_ONLY)
+            return true;
+        const std::wstring_view component =
+            (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
+        const std::wstring_view p = View(path);
+        if (!p.ends_with(component))
+            return false;
+        return p.size() == component.size() || p[p.size() - component.size() - 1] == L'/';
+    }
+
+    ECEntry *Lookup(const Path &path) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = path.hash & mask;; s = (s + 1) & mask) {
+            const int at = slots_[s];
+            if (at < 0)
+                return nullptr;
+            const Entry &e = entries_[static_cast<size_t>(at)];
+            if (Same(e.path, path))
+                return e.node;
+        }
+    }
+
+    void Refresh()
+    {
+        const ECChain &chain = *root_->EncodeChain;
+        if (!slots_.empty() && chain.NextOrder() == builtAt_ && chain.size() == builtSize_)
+            return;
+        // Both lists run in creation order: a node older than the last
+        // build is one the index holds, unless it went in between.
+        fresh_.clear();
+        fresh_.reserve(chain.size());
+        size_t old = 0;
+        bool renamed = false;
+        for (ECEntry *node : chain) {
+            const uint64_t order = node->ChainOrder();
+            while (old < entries_.size() && entries_[old].order < order)
+                ++old;
+            if (old < entries_.size() && entries_[old].order == order) {
+                fresh_.push_back(entries_[old++]);
+                renamed = renamed || !Named(fresh_.back().path, node);
+            } else {
+                fresh_.push_back(Entry{order, node, Add(node)});
+            }
+        }
+        entries_.swap(fresh_);
+        if (renamed)
+            for (Entry &e : entries_)
+                e.path = Add(e.node);
+
+        size_t size = 16;
+        while (size < 2 * entries_.size())
+            size *= 2;
+        slots_.assign(size, -1);
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            size_t s = entries_[i].path.hash & (size - 1);
+            // A node earlier in chain order with the same path keeps the slot.
+            while (slots_[s] >= 0 && !Same(entries_[static_cast<size_t>(slots_[s])].path, entries_[i].path))
+                s = (s + 1) & (size - 1);
+            if (slots_[s] < 0)
+                slots_[s] = static_cast<int>(i);
+        }
+        builtAt_ = chain.NextOrder();
+        builtSize_ = chain.size();
+    }
+
+    struct Storage {
+        std::wstring text; // every path made, end to end
+        std::wstring scratch;
+        std::vector<Entry> entries; // chain order
+        std::vector<Entry> fresh;
+        std::vector<int> slots; // open addressing: an index into entries, -1 empty
+        bool taken = false;
+    };
+    static Storage &Shelf()
+    {
+        static thread_local Storage storage;
+        return storage;
+    }
+
     ECEntry *root_;
-    std::unordered_map<std::wstring, ECEntry *> nodes_;
+    Storage &s_;
+    std::wstring &text_ = s_.text;
+    std::wstring &scratch_ = s_.scratch;
+    std::vector<Entry> &entries_ = s_.entries;
+    std::vector<Entry> &fresh_ = s_.fresh;
+    std::vector<int> &slots_ = s_.slots;
     uint64_t builtAt_ = 0;
     size_t builtSize_ = 0;
 };

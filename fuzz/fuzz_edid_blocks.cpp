@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(collection, count, counting);
 
     EdidPathIndex index(collection.Root.get());
-    const std::vector<std::wstring> paths = index.Paths();
+    const auto paths = index.Paths();
     collection.Root->GetSummary();
 
     size_t next = 0;

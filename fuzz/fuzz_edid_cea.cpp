@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Three bytes per set: which node, what kind of value, the value.
     for (size_t at = 128; at + 3 <= size && at < 128 + 3 * 48; at += 3) {
-        ECEntry *node = index.Find(index.PathAt(data[at] % index.Count()));
+        ECEntry *node = index.FindAt(data[at] % index.Count());
         if (!node || node == c.BlocksNode || (node->GetFlags() & ECT_READ_ONLY))
             continue;
         node->SetValue(ECVariant::FromInt(Value(data[at + 1], data[at + 2])));

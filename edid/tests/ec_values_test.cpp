@@ -114,6 +114,37 @@ TEST(ECVariant, TextFromAPartOfABufferIsCopiedUnlessTheBufferIsALiteral)
     EXPECT_EQ(line.Text.c_str(), std::wstring(L"4 bits")) << "a line of a list ends where the line ends";
 }
 
+TEST(ECLine, ALongLiteralListGivesTheLinesOfTheSameTextHeldElsewhere)
+{
+    // Long enough to be looked up rather than walked; every kind of line end,
+    // an empty line and no end after the last line.
+    static const wchar_t kList[] =
+        L"Zero\r\nOne\n\r\nThree\rFour\n\nSix"
+        L"\r\n0123456789012345678901234567890123456789012345678901234567890123456789"
+        L"\r\n0123456789012345678901234567890123456789012345678901234567890123456789"
+        L"\r\n0123456789012345678901234567890123456789012345678901234567890123456789"
+        L"\r\n0123456789012345678901234567890123456789012345678901234567890123456789"
+        L"\r\nLast";
+    static_assert(sizeof kList / sizeof kList[0] > 257);
+    const std::wstring copy(kList); // not a literal: walked every time
+    ASSERT_EQ(ECLineCount(kList), 12u);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < 14; ++i) {
+            std::wstring_view fromLiteral;
+            std::wstring_view fromCopy;
+            const bool found = ECLineAt(kList, i, &fromLiteral);
+            EXPECT_EQ(found, ECLineAt(copy, i, &fromCopy)) << i;
+            EXPECT_EQ(found, i < 12) << i;
+            if (found) {
+                EXPECT_EQ(fromLiteral, fromCopy) << i;
+            }
+        }
+    }
+    EXPECT_EQ(ECLine(kList, 2), L"");
+    EXPECT_EQ(ECLine(kList, 3), L"Three");
+    EXPECT_EQ(ECLine(kList, 11), L"Last");
+}
+
 TEST(MakeEntryInfo, DefaultsFollowTheKind)
 {
     std::unique_ptr<EntryInfo> real(MakeEntryInfo(ECT_FLOAT, L"R", L"", L"", nullptr, nullptr));
