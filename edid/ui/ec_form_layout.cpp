@@ -49,6 +49,15 @@ template <typename W> W *Named(W *w, const char *name)
     return w;
 }
 
+// A panel's title: cut rather than widen the panel when a path is long.
+QLabel *TitleLabel(const char *name, const QFont &font)
+{
+    auto *label = Named(new QLabel, name);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setFont(font);
+    return label;
+}
+
 } // namespace
 
 TECForm::TECForm(kv::Prompter &prompter, QWidget *parent) : QWidget(parent), prompter_(prompter)
@@ -86,9 +95,7 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
     PNL_RW_Access = Named(new QWidget, "PNL_RW_Access");
     auto *rw = new QVBoxLayout(PNL_RW_Access);
     rw->setContentsMargins(0, 0, 0, 0);
-    LB_ValueName = Named(new QLabel, "LB_ValueName");
-    LB_ValueName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LB_ValueName->setFont(titleFont);
+    LB_ValueName = TitleLabel("LB_ValueName", titleFont);
     LB_CurrentVal = Named(new QLabel, "LB_CurrentVal");
     LB_CurrentVal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LB_CurrentVal->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -135,9 +142,7 @@ void TECForm::BuildDetailsArea(const QFont &titleFont)
     PNL_R_Access = Named(new QWidget, "PNL_R_Access");
     auto *ra = new QVBoxLayout(PNL_R_Access);
     ra->setContentsMargins(0, 0, 0, 0);
-    LB_ValueDetails = Named(new QLabel, "LB_ValueDetails");
-    LB_ValueDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LB_ValueDetails->setFont(titleFont);
+    LB_ValueDetails = TitleLabel("LB_ValueDetails", titleFont);
     VLE_ValueList = Named(new QTableWidget(0, 2), "VLE_ValueList");
     VLE_ValueList->setHorizontalHeaderLabels({"Key", "Value"});
     VLE_ValueList->setColumnWidth(0, 231);
