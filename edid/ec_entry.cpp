@@ -370,15 +370,24 @@ bool ECEntry::Reevaluate(ECEntry *node, ECEntry *source)
         throw ECException("Internal error: Node depending on itself:\r\n" + kv::wideToCp1252(node->GetPath()));
     if ((node->Info->Flags & ECT_RETHINK_ON_DEPEND) && node->Rethink)
         node->Rethink(node);
-    if (node->Info->Flags & ECT_REWRITE_ON_DEPEND) {
-        ECVariant before = node->GetValue();
-        node->Rewrite();
-        return !node->Info->LastValue.SameAs(before);
+    EntryInfo *info = node->Info;
+    if (info->Flags & ECT_REWRITE_ON_DEPEND) {
+        // What Rewrite does, with the value read before it written back:
+        // two reads a change instead of three.
+        node->ReadValue();
+        ECVariant before = info->LastValue;
+        if (info->Setter) {
+            info->Setter(node->Param, node->Data, info, before);
+            node->ReadValue();
+        }
+        return !info->LastValue.SameAs(before);
     }
-    ECVariant previous = node->Info->LastValue;
-    ECVariant fresh = node->GetValue();
-    if (node->Info->Flags & ECT_COMPARE_ON_DEPEND)
-        return !fresh.SameAs(previous);
+    if (info->Flags & ECT_COMPARE_ON_DEPEND) {
+        ECVariant previous = info->LastValue;
+        node->ReadValue();
+        return !info->LastValue.SameAs(previous);
+    }
+    node->ReadValue();
     return true;
 }
 

@@ -43,33 +43,58 @@ uint8_t ECHelper::BlockChecksum(const uint8_t *block)
     return static_cast<uint8_t>((256 - (sum & 0xFF)) & 0xFF);
 }
 
+namespace {
+
+constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+
+// "Good (XXh)" for every checksum byte, made at compile time: a good sum is
+// what a block shows after every change, and a literal is borrowed, not
+// copied (ec_value_text.h).
+struct GoodChecksumTexts {
+    wchar_t text[256][11] = {};
+};
+
+constexpr GoodChecksumTexts MakeGoodChecksumTexts()
+{
+    GoodChecksumTexts t;
+    for (int b = 0; b < 256; ++b) {
+        const wchar_t good[] = L"Good (";
+        for (int i = 0; i < 6; ++i)
+            t.text[b][i] = good[i];
+        t.text[b][6] = kHexDigits[b >> 4];
+        t.text[b][7] = kHexDigits[b & 0xF];
+        t.text[b][8] = L'h';
+        t.text[b][9] = L')';
+    }
+    return t;
+}
+
+constexpr GoodChecksumTexts kGoodChecksumTexts = MakeGoodChecksumTexts();
+
+} // namespace
+
 ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
 {
-    // Read on every change of its block, three times a change: the text is
-    // put together here rather than printed.
-    static const wchar_t digits[] = L"0123456789ABCDEF";
-    auto hex = [](std::wstring &text, uint8_t b) {
-        text += digits[b >> 4];
-        text += digits[b & 0xF];
-        text += L'h';
-    };
     unsigned sum = 0;
     for (int i = 0; i < 128; ++i)
         sum += data[i];
-    std::wstring text;
-    if ((sum & 0xFF) == 0) {
-        text.reserve(10);
-        text += L"Good (";
-        hex(text, data[127]);
-    } else {
-        text.reserve(31);
-        text += L"Bad (Expected ";
-        hex(text, BlockChecksum(data));
-        text += L", Got ";
-        hex(text, data[127]);
-    }
-    text += L')';
     ECVariant v;
+    if ((sum & 0xFF) == 0) {
+        v.SetText(std::wstring_view(kGoodChecksumTexts.text[data[127]], 10));
+        return v;
+    }
+    auto hex = [](std::wstring &text, uint8_t b) {
+        text += kHexDigits[b >> 4];
+        text += kHexDigits[b & 0xF];
+        text += L'h';
+    };
+    std::wstring text;
+    text.reserve(31);
+    text += L"Bad (Expected ";
+    hex(text, BlockChecksum(data));
+    text += L", Got ";
+    hex(text, data[127]);
+    text += L')';
     v.SetText(std::move(text));
     return v;
 }

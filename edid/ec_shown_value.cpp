@@ -1,6 +1,5 @@
 #include "edid/ec_shown_value.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -86,12 +85,11 @@ ECInputResult ECInputValue(int kind, const ECInput &input, ECVariant *value)
 
 int ECShownChoice(ECEntry *node)
 {
-    const ECVariant shown = node->GetValue();
+    node->GetValue();
+    const ECVariant &shown = node->Info->LastValue;
     if (shown.Text.empty())
         return shown.Int;
-    const auto items = ECSplitLines(node->GetFormat());
-    auto it = std::find(items.begin(), items.end(), shown.Text);
-    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+    return ECLineIndex(node->Info->Format.view(), shown.Text.view());
 }
 
 bool ECShownValue(ECEntry *node, ECVariant *value)

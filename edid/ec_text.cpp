@@ -118,6 +118,21 @@ std::wstring_view ECLine(std::wstring_view text, size_t index)
     return ECLineAt(text, index, &line) ? line : std::wstring_view();
 }
 
+int ECLineIndex(std::wstring_view text, std::wstring_view line)
+{
+    int at = 0;
+    int found = -1;
+    ForEachLine(text, [&](size_t start, size_t length) {
+        if (text.substr(start, length) == line) {
+            found = at;
+            return false;
+        }
+        ++at;
+        return true;
+    });
+    return found;
+}
+
 size_t ECLineCount(std::wstring_view text)
 {
     size_t count = 0;

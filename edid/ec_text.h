@@ -22,6 +22,8 @@ std::vector<std::wstring> ECSplitLines(const std::wstring &text);
 bool ECLineAt(std::wstring_view text, size_t index, std::wstring_view *line);
 // Line index of text, empty when there is none; a view into text.
 std::wstring_view ECLine(std::wstring_view text, size_t index);
+// Index of the first line of text that is exactly line; -1 when none.
+int ECLineIndex(std::wstring_view text, std::wstring_view line);
 // The number of lines ECSplitLines makes of text.
 size_t ECLineCount(std::wstring_view text);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "edid/ec_entry.h"
+#include "edid/ec_label.h"
 
 class EdidPathIndex {
 public:
@@ -83,28 +84,40 @@ private:
         uint64_t order = 0;
         ECEntry *node = nullptr;
         Path path;
+        const wchar_t *name = nullptr; // the node's own component when the path was made
+        size_t nameSize = 0;
     };
 
     std::wstring_view View(const Path &p) const { return std::wstring_view(text_).substr(p.at, p.length); }
 
     bool Same(const Path &a, const Path &b) const { return a.hash == b.hash && View(a) == View(b); }
 
-    Path Add(const ECEntry *node)
+    static std::wstring_view Component(const ECEntry *node)
+    {
+        return (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
+    }
+
+    // The entry of node with its path made now.
+    Entry Add(uint64_t order, ECEntry *node)
     {
         node->GetPath(scratch_);
         const Path p{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
         text_.append(scratch_);
-        return p;
+        const std::wstring_view component = Component(node);
+        return Entry{order, node, p, component.data(), component.size()};
     }
 
-    // True when path ends in the node's own component (see ec_entry.h).
-    bool Named(const Path &path, const ECEntry *node) const
+    // True when the entry's path ends in the node's own component (see
+    // ec_entry.h).
+    bool Named(const Entry &e, const ECEntry *node) const
     {
         if (node->GetFlags() & ECT_EVENT_ONLY)
             return true;
-        const std::wstring_view component =
-            (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
-        const std::wstring_view p = View(path);
+        const std::wstring_view component = Component(node);
+        // A literal never changes: the same one is the same name.
+        if (component.data() == e.name && component.size() == e.nameSize && ECLabel::IsLiteral(e.name))
+            return true;
+        const std::wstring_view p = View(e.path);
         if (!p.ends_with(component))
             return false;
         return p.size() == component.size() || p[p.size() - component.size() - 1] == L'/';
@@ -140,15 +153,15 @@ private:
                 ++old;
             if (old < entries_.size() && entries_[old].order == order) {
                 fresh_.push_back(entries_[old++]);
-                renamed = renamed || !Named(fresh_.back().path, node);
+                renamed = renamed || !Named(fresh_.back(), node);
             } else {
-                fresh_.push_back(Entry{order, node, Add(node)});
+                fresh_.push_back(Add(order, node));
             }
         }
         entries_.swap(fresh_);
         if (renamed)
             for (Entry &e : entries_)
-                e.path = Add(e.node);
+                e = Add(e.order, e.node);
 
         size_t size = 16;
         while (size < 2 * entries_.size())

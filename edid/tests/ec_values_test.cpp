@@ -1,6 +1,7 @@
 // Values, descriptors, shown texts, number input and the shared handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "edid/ec_entry.h"
 #include "edid/ec_helper.h"
 #include "edid/ec_text.h"
+#include "platform/c_format.h"
 
 namespace {
 
@@ -145,6 +147,23 @@ TEST(ECLine, ALongLiteralListGivesTheLinesOfTheSameTextHeldElsewhere)
     EXPECT_EQ(ECLine(kList, 11), L"Last");
 }
 
+TEST(ECLine, IndexOfALineIsWhereSplittingPutsIt)
+{
+    const std::wstring texts[] = {
+        L"", L"A", L"A\r\nB\nC\rD", L"A\n\nA\n", L"\r\n\r\nX\r\n", L"8 bits\r\n10 bits\r\n8 bits",
+    };
+    const std::wstring probes[] = {L"", L"A", L"B", L"C", L"D", L"X", L"8 bits", L"10 bits", L"bits", L"A\n"};
+    for (const std::wstring &text : texts) {
+        const auto lines = ECSplitLines(text);
+        for (const std::wstring &probe : probes) {
+            const auto at = std::find(lines.begin(), lines.end(), probe);
+            const int expected = at == lines.end() ? -1 : static_cast<int>(at - lines.begin());
+            EXPECT_EQ(ECLineIndex(text, probe), expected) << testing::PrintToString(text) << " "
+                                                          << testing::PrintToString(probe);
+        }
+    }
+}
+
 TEST(MakeEntryInfo, DefaultsFollowTheKind)
 {
     std::unique_ptr<EntryInfo> real(MakeEntryInfo(ECT_FLOAT, L"R", L"", L"", nullptr, nullptr));
@@ -248,6 +267,16 @@ TEST(SharedHandlers, ChecksumTexts)
     ECHelper::SetChecksum(0, block, nullptr, ECVariant());
     EXPECT_EQ(block[127], 0xCF);
     EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Good (CFh)");
+
+    // Every good sum, with the checksum byte in both digits.
+    for (int b = 0; b < 256; ++b) {
+        std::memset(block, 0, sizeof block);
+        block[0] = static_cast<uint8_t>(256 - b);
+        block[127] = static_cast<uint8_t>(b);
+        const ECVariant v = ECHelper::GetChecksum(0, block, nullptr);
+        EXPECT_EQ(v.Text, kv::formatC(L"Good (%.2Xh)", b)) << b;
+        EXPECT_EQ(v.Int, 0) << b;
+    }
 }
 
 TEST(CodecVersion, Is1_0_21)
