@@ -45,8 +45,6 @@ uint8_t ECHelper::BlockChecksum(const uint8_t *block)
 
 namespace {
 
-constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
-
 // "Good (XXh)" for every checksum byte, made at compile time: a good sum is
 // what a block shows after every change, and a literal is borrowed, not
 // copied (ec_value_text.h).
@@ -58,13 +56,10 @@ constexpr GoodChecksumTexts MakeGoodChecksumTexts()
 {
     GoodChecksumTexts t;
     for (int b = 0; b < 256; ++b) {
-        const wchar_t good[] = L"Good (";
-        for (int i = 0; i < 6; ++i)
+        const wchar_t good[] = L"Good (XXh)";
+        for (int i = 0; i < 10; ++i)
             t.text[b][i] = good[i];
-        t.text[b][6] = kHexDigits[b >> 4];
-        t.text[b][7] = kHexDigits[b & 0xF];
-        t.text[b][8] = L'h';
-        t.text[b][9] = L')';
+        ECPutHexByte(&t.text[b][6], static_cast<uint8_t>(b));
     }
     return t;
 }
@@ -83,18 +78,9 @@ ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
         v.SetText(std::wstring_view(kGoodChecksumTexts.text[data[127]], 10));
         return v;
     }
-    auto hex = [](std::wstring &text, uint8_t b) {
-        text += kHexDigits[b >> 4];
-        text += kHexDigits[b & 0xF];
-        text += L'h';
-    };
-    std::wstring text;
-    text.reserve(31);
-    text += L"Bad (Expected ";
-    hex(text, BlockChecksum(data));
-    text += L", Got ";
-    hex(text, data[127]);
-    text += L')';
+    std::wstring text = L"Bad (Expected XXh, Got XXh)";
+    ECPutHexByte(&text[14], BlockChecksum(data));
+    ECPutHexByte(&text[23], data[127]);
     v.SetText(std::move(text));
     return v;
 }

@@ -3,9 +3,20 @@
 // platform/cp1252_wide.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The two upper-case hexadecimal digits of b, as "%.2X" prints them, put at
+// out[0] and out[1]: texts read on every change put bytes in place rather
+// than print them.
+constexpr void ECPutHexByte(wchar_t *out, uint8_t b)
+{
+    constexpr wchar_t digits[] = L"0123456789ABCDEF";
+    out[0] = digits[b >> 4];
+    out[1] = digits[b & 0xF];
+}
 
 // ASCII-only lower-casing, as used for paths and patterns.
 inline wchar_t ECLowerChar(wchar_t ch)

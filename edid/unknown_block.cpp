@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edid/ec_text.h"
 #include "platform/c_format.h"
 
 namespace {
@@ -12,15 +13,10 @@ constexpr int kBytesPerLine = 16;
 // Param is the offset of the line's first byte.
 ECVariant GetByteLine(int param, uint8_t *data, EntryInfo *)
 {
-    // Read on every evaluation of every block no codec knows: the digits
-    // are put in place, not printed one by one.
-    static const wchar_t digits[] = L"0123456789ABCDEF";
+    // Read on every evaluation of every block no codec knows.
     std::wstring text(3 * kBytesPerLine - 1, L' ');
-    for (int i = 0; i < kBytesPerLine; ++i) {
-        const uint8_t b = data[param + i];
-        text[static_cast<size_t>(3 * i)] = digits[b >> 4];
-        text[static_cast<size_t>(3 * i + 1)] = digits[b & 0xF];
-    }
+    for (int i = 0; i < kBytesPerLine; ++i)
+        ECPutHexByte(&text[static_cast<size_t>(3 * i)], data[param + i]);
     return ECVariant::FromText(std::move(text));
 }
 

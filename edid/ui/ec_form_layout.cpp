@@ -49,6 +49,14 @@ template <typename W> W *Named(W *w, const char *name)
     return w;
 }
 
+// A layout of panel that leaves no margin: panels nest inside each other.
+template <typename L> L *FlatLayout(QWidget *panel)
+{
+    auto *layout = new L(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 // A panel's title: cut rather than widen the panel when a path is long.
 QLabel *TitleLabel(const char *name, const QFont &font)
 {
@@ -93,8 +101,7 @@ void TECForm::BuildTree()
 void TECForm::BuildEditingArea(const QFont &titleFont)
 {
     PNL_RW_Access = Named(new QWidget, "PNL_RW_Access");
-    auto *rw = new QVBoxLayout(PNL_RW_Access);
-    rw->setContentsMargins(0, 0, 0, 0);
+    auto *rw = FlatLayout<QVBoxLayout>(PNL_RW_Access);
     LB_ValueName = TitleLabel("LB_ValueName", titleFont);
     LB_CurrentVal = Named(new QLabel, "LB_CurrentVal");
     LB_CurrentVal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -103,12 +110,10 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
     // Title, editor and Set share one row, so the details grid and the hex
     // view below keep their rows when all of them are shown.
     PNL_Editors = Named(new QWidget, "PNL_Editors");
-    auto *ed = new QHBoxLayout(PNL_Editors);
-    ed->setContentsMargins(0, 0, 0, 0);
+    auto *ed = FlatLayout<QHBoxLayout>(PNL_Editors);
     LB_NewValueDetails = Named(new QLabel("New Value:"), "LB_NewValueDetails");
     PNL_NumericValue = Named(new QWidget, "PNL_NumericValue");
-    auto *num = new QHBoxLayout(PNL_NumericValue);
-    num->setContentsMargins(0, 0, 0, 0);
+    auto *num = FlatLayout<QHBoxLayout>(PNL_NumericValue);
     ED_Numeric = Named(new QLineEdit("0"), "ED_Numeric");
     num->addWidget(ED_Numeric);
     CB_Selection = Named(new QComboBox, "CB_Selection");
@@ -120,8 +125,7 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
         ed->addWidget(w, w == LB_NewValueDetails ? 0 : 1);
 
     PNL_SetPanel = Named(new QWidget, "PNL_SetPanel");
-    auto *setRow = new QHBoxLayout(PNL_SetPanel);
-    setRow->setContentsMargins(0, 0, 0, 0);
+    auto *setRow = FlatLayout<QHBoxLayout>(PNL_SetPanel);
     BTN_SetValue = NewButton("BTN_SetValue", "Set", PNL_SetPanel);
     BTN_QuickSetup = NewButton("BTN_QuickSetup", "Quick Config", PNL_SetPanel);
     BTN_QuickSetup->hide();
@@ -140,8 +144,7 @@ void TECForm::BuildEditingArea(const QFont &titleFont)
 void TECForm::BuildDetailsArea(const QFont &titleFont)
 {
     PNL_R_Access = Named(new QWidget, "PNL_R_Access");
-    auto *ra = new QVBoxLayout(PNL_R_Access);
-    ra->setContentsMargins(0, 0, 0, 0);
+    auto *ra = FlatLayout<QVBoxLayout>(PNL_R_Access);
     LB_ValueDetails = TitleLabel("LB_ValueDetails", titleFont);
     VLE_ValueList = Named(new QTableWidget(0, 2), "VLE_ValueList");
     VLE_ValueList->setHorizontalHeaderLabels({"Key", "Value"});
@@ -159,8 +162,7 @@ void TECForm::BuildDetailsArea(const QFont &titleFont)
 void TECForm::BuildHexArea()
 {
     PNL_Hex = Named(new QWidget, "PNL_Hex");
-    auto *hex = new QVBoxLayout(PNL_Hex);
-    hex->setContentsMargins(0, 0, 0, 0);
+    auto *hex = FlatLayout<QVBoxLayout>(PNL_Hex);
     SB_Container = Named(new QScrollArea, "SB_Container");
     SB_Container->setWidgetResizable(false);
     HexView = new TxtField;

@@ -144,6 +144,9 @@ void TxtField::paintEvent(QPaintEvent *event)
     p.fillRect(exposed, BackColor);
     const QFont normal = font();
     const QFont bold = Bold(normal);
+    // Where a left and vertically centred byte in its line's box starts.
+    const qreal byteTop[2] = {(lineHeight_ - QFontMetricsF(normal).height()) / 2,
+                              (lineHeight_ - QFontMetricsF(bold).height()) / 2};
     const int first = std::max(0, (exposed.top() - kMargin) / lineHeight_);
     const int last = std::min(LineCount() - 1, (exposed.bottom() - kMargin) / lineHeight_);
     for (int n = first; n <= last; ++n) {
@@ -159,9 +162,7 @@ void TxtField::paintEvent(QPaintEvent *event)
                 p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, c.text);
                 continue;
             }
-            // Where a left and vertically centred text in box would start.
-            const QFontMetricsF metrics(c.bold ? bold : normal);
-            p.drawStaticText(QPointF(c.x, y + (lineHeight_ - metrics.height()) / 2), byte->text);
+            p.drawStaticText(QPointF(c.x, y + byteTop[c.bold ? 1 : 0]), byte->text);
         }
     }
 }
