@@ -425,10 +425,16 @@ void ECEntry::PropagateChange()
             distinct += firstTime(i);
         if (distinct <= 1)
             return;
-        std::wstring text;
+        static constexpr std::wstring_view kHead = L"Changed value: ";
+        size_t length = 0;
         for (size_t i = 0; i < next; ++i)
             if (firstTime(i))
-                text.append(L"Changed value: ").append(work[i]).append(L"\r\n");
+                length += kHead.size() + work[i].size() + 2;
+        std::wstring text;
+        text.reserve(length);
+        for (size_t i = 0; i < next; ++i)
+            if (firstTime(i))
+                text.append(kHead).append(work[i]).append(L"\r\n");
         root->OnMessage(EC_MSG_CHANGE_LOG, text);
     };
 

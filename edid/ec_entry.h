@@ -191,6 +191,8 @@ public:
     std::wstring FormatByKind();
     // name=value lines of the children.
     std::wstring GetSummary();
+    // The same appended to out, whose storage a caller may keep and reuse.
+    void AppendSummary(std::wstring &out);
     ECVariant SummaryGetter(int param, uint8_t *data, EntryInfo *info);
 
     // Sends a message through OnMessage, or up to the root when it has none.
@@ -220,8 +222,6 @@ private:
     void ReadValue();
     // Prefix + value + Suffix.
     std::wstring Shown(std::wstring_view value) const;
-    // GetSummary appended to out.
-    void AppendSummary(std::wstring &out);
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
                ECRethinkFn &&rethink);
 

@@ -28,6 +28,26 @@ void ECValueText::SetView(std::wstring_view text)
     *this = std::wstring(text);
 }
 
+void ECValueText::CopyFrom(const ECValueText &other)
+{
+    pending_ = other.pending_;
+    length_ = other.length_;
+    switch (other.pending_) {
+    case Pending::None:
+        text_ = other.text_;
+        break;
+    case Pending::Decimal:
+        decimal_ = other.decimal_;
+        break;
+    case Pending::Real:
+        real_ = other.real_;
+        break;
+    case Pending::Borrowed:
+        borrowed_ = other.borrowed_;
+        break;
+    }
+}
+
 void ECValueText::Print() const
 {
     char digits[32];

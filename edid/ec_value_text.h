@@ -17,6 +17,18 @@ public:
     ECValueText() = default;
     ECValueText(std::wstring text) : text_(std::move(text)) {}
     ECValueText(const wchar_t *text) : text_(text ? text : L"") {}
+    // A number not yet printed or a borrowed text is copied as such; the
+    // text left from an earlier value is not (codecs return one reused
+    // value from every getter).
+    ECValueText(const ECValueText &other) { CopyFrom(other); }
+    ECValueText &operator=(const ECValueText &other)
+    {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
+    ECValueText(ECValueText &&) noexcept = default;
+    ECValueText &operator=(ECValueText &&) noexcept = default;
 
     ECValueText &operator=(std::wstring text)
     {
@@ -55,6 +67,7 @@ public:
 private:
     enum class Pending : uint8_t { None, Decimal, Real, Borrowed };
     void Print() const;
+    void CopyFrom(const ECValueText &other);
 
     mutable std::wstring text_;
     mutable Pending pending_ = Pending::None;

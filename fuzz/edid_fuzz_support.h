@@ -18,6 +18,25 @@
 #include "edid/ec_entry.h"
 #include "edid/ec_label.h"
 
+// Reads a node's shown text. A group's text is the summary of its sub-tree,
+// which the targets read whole from the root; reading it again at every
+// level would cost the nodes times the depth.
+inline void ReadShown(ECEntry *node)
+{
+    if (node->GetKind() != ECT_GROUP)
+        node->FormatByKind();
+}
+
+// Reads a node's summary into storage kept from one input to the next: a
+// collection's summary is long, and a new string each time would cost its
+// growth and fresh pages on every input.
+inline void ReadSummary(ECEntry *node)
+{
+    static thread_local std::wstring text;
+    text.clear();
+    node->AppendSummary(text);
+}
+
 class EdidPathIndex {
 public:
     // A path held by the index.

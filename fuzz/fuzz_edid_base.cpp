@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (c.AddBlock(block, 128) != 0)
         std::abort(); // a block with the header is always a base block
 
-    // The root's summary reads every node once, before and after the sets.
+    // Every node is read as it comes, then set when it can be; the root's
+    // summary reads the whole tree once the sets are done.
     EdidPathIndex index(c.Root.get());
-    c.Root->GetSummary();
     for (const auto &path : index.Paths()) {
         ECEntry *node = index.Find(path);
         if (!node)
             continue;
-        node->FormatByKind();
+        ReadShown(node);
         if (!(node->GetFlags() & ECT_READ_ONLY) && node != c.BlocksNode)
             SetShown(node);
     }
@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         top->SetValue(ECVariant::FromInt(static_cast<int8_t>(data[i]) % 13));
         top->CallRethinkFunction();
-        top->GetSummary();
+        ReadSummary(top);
     }
 
-    c.Root->GetSummary();
+    ReadSummary(c.Root.get());
 
     uint8_t out[128];
     if (c.GetParser(0)->CopyOut(out, 128) != 128 || ECHelper::BlockChecksum(out) != out[127])

@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     EdidPathIndex index(collection.Root.get());
     const auto paths = index.Paths();
-    collection.Root->GetSummary();
+    ReadSummary(collection.Root.get());
 
     size_t next = 0;
     for (const auto &path : paths) {
         ECEntry *node = index.Find(path);
         if (!node || node == collection.BlocksNode || (node->GetFlags() & ECT_READ_ONLY))
             continue;
-        node->FormatByKind();
+        ReadShown(node);
         int value = size ? static_cast<int8_t>(data[next++ % size]) : 0;
         node->SetValue(ECVariant::FromInt(value));
         if ((node->GetFlags() & ECT_RETHINK_ON_SET) && node->Rethink)

@@ -57,10 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort(); // loading never changes a byte
 
     EdidPathIndex index(c.Root.get());
-    c.Root->GetSummary();
     for (const auto &path : index.Paths())
         if (ECEntry *node = index.Find(path))
-            node->FormatByKind();
+            ReadShown(node);
 
     // Three bytes per set: which node, what kind of value, the value.
     for (size_t at = 128; at + 3 <= size && at < 128 + 3 * 48; at += 3) {
@@ -72,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             node->CallRethinkFunction();
         Check(c, *codec);
     }
-    c.Root->GetSummary();
+    ReadSummary(c.Root.get());
     Check(c, *codec);
     return 0;
 }

@@ -91,6 +91,36 @@ TEST(ECVariant, TextsPrintedWhenReadAreWhatTheSettersPromise)
     }
 }
 
+// Codecs return one reused value from every getter: a copy holds what the
+// value holds now, never a text printed for an earlier one.
+TEST(ECVariant, ACopyOfAReusedValueHoldsItsCurrentValue)
+{
+    static const wchar_t kLine[] = L"A line of a codec's list";
+    ECVariant scratch;
+    ECVariant assigned = ECVariant::FromText(std::wstring(L"an earlier text, long enough for the heap"));
+    auto expectCopies = [&](const wchar_t *text) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const ECVariant copy = scratch;
+        assigned = scratch;
+        EXPECT_EQ(copy.Text.str(), text);
+        EXPECT_EQ(assigned.Text.view(), text);
+        EXPECT_TRUE(copy.SameAs(scratch));
+        EXPECT_EQ(scratch.Text.str(), text) << "the original prints on its own";
+    };
+    scratch.SetText(std::wstring(L"a held text, long enough for the heap"));
+    expectCopies(L"a held text, long enough for the heap");
+    scratch.SetInt(1234567);
+    expectCopies(L"1234567");
+    scratch.SetReal(2.5);
+    expectCopies(L"2.5");
+    scratch.SetText(std::wstring_view(kLine));
+    EXPECT_EQ(ECVariant(scratch).Text.view().data(), kLine) << "a borrowed text stays borrowed";
+    expectCopies(kLine);
+    scratch.SetInt(-8);
+    ECVariant moved = std::move(scratch);
+    EXPECT_EQ(moved.Text, L"-8");
+}
+
 TEST(ECVariant, SameAsComparesTheTextsHoweverTheyAreHeld)
 {
     EXPECT_TRUE(ECVariant::FromInt(5).SameAs(ECVariant::FromText(std::wstring(L"5"))));
