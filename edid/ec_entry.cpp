@@ -116,6 +116,7 @@ struct PropagationScratch {
     size_t used = 0;                // work[0..used) are this change's
     std::wstring changed;
     std::wstring path;
+    std::wstring log; // the change log's text
 };
 
 class ScratchLease {
@@ -374,12 +375,13 @@ bool ECEntry::Reevaluate(ECEntry *node, ECEntry *source)
     if (info->Flags & ECT_REWRITE_ON_DEPEND) {
         // What Rewrite does, with the value read before it written back:
         // two reads a change instead of three.
+        // No setter reads LastValue, so the value read is moved, not copied.
         node->ReadValue();
-        ECVariant before = info->LastValue;
-        if (info->Setter) {
-            info->Setter(node->Param, node->Data, info, before);
-            node->ReadValue();
-        }
+        if (!info->Setter)
+            return false;
+        const ECVariant before = std::move(info->LastValue);
+        info->Setter(node->Param, node->Data, info, before);
+        node->ReadValue();
         return !info->LastValue.SameAs(before);
     }
     if (info->Flags & ECT_COMPARE_ON_DEPEND) {
@@ -425,16 +427,11 @@ void ECEntry::PropagateChange()
             distinct += firstTime(i);
         if (distinct <= 1)
             return;
-        static constexpr std::wstring_view kHead = L"Changed value: ";
-        size_t length = 0;
+        std::wstring &text = scratch.log;
+        text.clear();
         for (size_t i = 0; i < next; ++i)
             if (firstTime(i))
-                length += kHead.size() + work[i].size() + 2;
-        std::wstring text;
-        text.reserve(length);
-        for (size_t i = 0; i < next; ++i)
-            if (firstTime(i))
-                text.append(kHead).append(work[i]).append(L"\r\n");
+                text.append(L"Changed value: ").append(work[i]).append(L"\r\n");
         root->OnMessage(EC_MSG_CHANGE_LOG, text);
     };
 
