@@ -631,11 +631,10 @@ std::wstring ECEntry::FormatInt()
     ReadValue();
     const ECVariant &v = Info->LastValue;
     if (Info->Flags & 0x8) {
-        const std::wstring_view format = Info->Format.view();
-        const bool usable = OneConversion(format, L"diouxXc");
-        std::wstring fmt = L"%ls0x";
-        fmt.append(usable ? format : std::wstring_view(L"%x")).append(L"%ls");
-        return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Int, Info->Suffix.c_str());
+        // The number alone through the format: no text argument, so the
+        // fast printing paths apply.
+        const bool usable = OneConversion(Info->Format.view(), L"diouxXc");
+        return Shown(L"0x" + kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int));
     }
     return Shown(v.Text.view());
 }
@@ -644,11 +643,8 @@ std::wstring ECEntry::FormatReal()
 {
     ReadValue();
     const ECVariant &v = Info->LastValue;
-    const std::wstring_view format = Info->Format.view();
-    const bool usable = OneConversion(format, L"eEfFgGaA");
-    std::wstring fmt = L"%ls";
-    fmt.append(usable ? format : std::wstring_view(L"%g")).append(L"%ls");
-    return kv::formatC(fmt.c_str(), Info->Prefix.c_str(), v.Real, Info->Suffix.c_str());
+    const bool usable = OneConversion(Info->Format.view(), L"eEfFgGaA");
+    return Shown(kv::formatC(usable ? Info->Format.c_str() : L"%g", v.Real));
 }
 
 std::wstring ECEntry::FormatBit()

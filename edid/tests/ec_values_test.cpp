@@ -237,10 +237,19 @@ TEST(ECEntryNode, ShownTextsOfIntHexAndRealKinds)
                                            [](int, uint8_t *, EntryInfo *) { return ECVariant::FromReal(2.2); }),
                              nullptr, 0);
     real->Info->Suffix = L" x";
+    auto *rate = new ECEntry(nullptr, &root,
+                             MakeEntryInfo(ECT_FLOAT, L"Rate", L"%.2f%% Hz", L"", nullptr,
+                                           [](int, uint8_t *, EntryInfo *) { return ECVariant::FromReal(59.94); }),
+                             nullptr, 0);
+    rate->Info->Prefix = L"~";
+    rate->Info->Suffix = L" %d";
+    hex->Info->Prefix = L"Code ";
+    hex->Info->Suffix = L" (%s)";
     EXPECT_EQ(integer->FormatInt(), L"Year -1");
-    EXPECT_EQ(hex->FormatInt(), L"0xffffffff");
+    EXPECT_EQ(hex->FormatInt(), L"Code 0xffffffff (%s)") << "prefix and suffix are text, not format";
     EXPECT_EQ(bad->FormatInt(), L"0xffffffff") << "a format that would read a text falls back to %x";
     EXPECT_EQ(real->FormatReal(), L"2.2 x");
+    EXPECT_EQ(rate->FormatReal(), L"~59.94% Hz %d");
 }
 
 TEST(ParseNumber, Table)
