@@ -187,20 +187,22 @@ int ECCollection::ParseNumber(const std::wstring &text, bool *valid)
 {
     if (valid)
         *valid = true;
-    const std::wstring lowered = ECLower(text);
+    // Lower-cased as read, without a copy of the text.
+    auto lowered = [&text](size_t i) { return ECLowerChar(text[i]); };
     unsigned base = 10;
     size_t start = 0;
-    if (!lowered.empty() && lowered[0] == L'$') {
+    if (!text.empty() && text[0] == L'$') {
         base = 16;
         start = 1;
-    } else if (lowered.size() >= 2 && lowered[0] == L'0' && lowered[1] == L'x') {
+    } else if (text.size() >= 2 && text[0] == L'0' && lowered(1) == L'x') {
         base = 16;
         start = 2;
     }
     static const wchar_t digits[] = L"0123456789abcdef";
     uint64_t value = 0;
-    for (size_t i = start; i < lowered.size(); ++i) {
-        const wchar_t *at = lowered[i] ? wcschr(digits, lowered[i]) : nullptr;
+    for (size_t i = start; i < text.size(); ++i) {
+        const wchar_t ch = lowered(i);
+        const wchar_t *at = ch ? wcschr(digits, ch) : nullptr;
         unsigned digit = at ? static_cast<unsigned>(at - digits) : base;
         value = value * base + digit;
         if (digit >= base || value > 0xFFFFFFFFull) {

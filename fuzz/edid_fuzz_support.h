@@ -8,6 +8,7 @@
 // the nodes it creates do, not paths times nodes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -116,10 +117,25 @@ private:
         return (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
     }
 
-    // The entry of node with its path made now.
+    // The entry of node with its path made now: from its parent's entry when
+    // fresh_ holds it (parents come first in chain order), else from the tree.
     Entry Add(uint64_t order, ECEntry *node)
     {
-        node->GetPath(scratch_);
+        const Entry *parent = nullptr;
+        if (node->Parent && !(node->GetFlags() & ECT_EVENT_ONLY)) {
+            const uint64_t above = node->Parent->ChainOrder();
+            const auto at = std::lower_bound(fresh_.begin(), fresh_.end(), above,
+                                             [](const Entry &e, uint64_t o) { return e.order < o; });
+            if (at != fresh_.end() && at->order == above)
+                parent = &*at;
+        }
+        if (parent) {
+            scratch_.assign(View(parent->path));
+            scratch_.push_back(L'/');
+            scratch_.append(Component(node));
+        } else {
+            node->GetPath(scratch_);
+        }
         const Path p{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
         text_.append(scratch_);
         const std::wstring_view component = Component(node);
@@ -178,9 +194,13 @@ private:
             }
         }
         entries_.swap(fresh_);
-        if (renamed)
-            for (Entry &e : entries_)
-                e = Add(e.order, e.node);
+        if (renamed) {
+            // Every path made again, parents first.
+            fresh_.clear();
+            for (const Entry &e : entries_)
+                fresh_.push_back(Add(e.order, e.node));
+            entries_.swap(fresh_);
+        }
 
         size_t size = 16;
         while (size < 2 * entries_.size())
