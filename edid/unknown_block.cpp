@@ -9,6 +9,11 @@ namespace {
 
 constexpr int kBlockLength = 128;
 constexpr int kBytesPerLine = 16;
+// The lines' names, literals so that a block's nodes borrow them.
+constexpr const wchar_t *kLineNames[kBlockLength / kBytesPerLine] = {
+    L"Bytes 00-0F", L"Bytes 10-1F", L"Bytes 20-2F", L"Bytes 30-3F",
+    L"Bytes 40-4F", L"Bytes 50-5F", L"Bytes 60-6F", L"Bytes 70-7F",
+};
 
 // Param is the offset of the line's first byte.
 ECVariant GetByteLine(int param, uint8_t *data, EntryInfo *)
@@ -59,9 +64,8 @@ ECUnknownBlock::ECUnknownBlock(ECEntry *parent, int blockIndex, uint8_t *bytes, 
         AddChecksumField(tree, Root, bytes, L"*" + Root->GetPath() + L"/Bytes*");
         for (int offset = 0; offset < kBlockLength; offset += kBytesPerLine)
             new ECEntry(tree, Root,
-                        MakeEntryInfo(ECT_TEXT | ECT_READ_ONLY,
-                                      kv::formatC(L"Bytes %.2X-%.2X", offset, offset + kBytesPerLine - 1), L"",
-                                      L"", nullptr, &GetByteLine),
+                        MakeEntryInfo(ECT_TEXT | ECT_READ_ONLY, kLineNames[offset / kBytesPerLine], L"", L"",
+                                      nullptr, &GetByteLine),
                         bytes, offset);
     } catch (...) {
         delete Root;

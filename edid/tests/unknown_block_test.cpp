@@ -36,6 +36,8 @@ TEST(UnknownBlock, TreeNamesTheTagAndShowsTheBytes)
     ASSERT_EQ(top->ChildCount(), 9);
     EXPECT_EQ(top->GetChild(0)->GetPath(), L":/1/Checksum");
     EXPECT_EQ(top->GetChild(0)->GetValue().Text.str().substr(0, 4), L"Good");
+    for (int line = 0; line < 8; ++line)
+        EXPECT_EQ(top->GetChild(line + 1)->GetName(), kv::formatC(L"Bytes %.2X-%.2X", 16 * line, 16 * line + 15));
 
     std::vector<uint8_t> kept(128);
     ASSERT_EQ(c.GetParser(1)->CopyOut(kept.data(), 128), 128);
