@@ -375,7 +375,8 @@ bool ECEntry::Reevaluate(ECEntry *node, ECEntry *source)
     if (info->Flags & ECT_REWRITE_ON_DEPEND) {
         // What Rewrite does, with the value read before it written back:
         // two reads a change instead of three.
-        // No setter reads LastValue, so the value read is moved, not copied.
+        // Setters never read LastValue (ec_variant.h): the value read is
+        // moved aside, not copied.
         node->ReadValue();
         if (!info->Setter)
             return false;

@@ -96,6 +96,8 @@ class ECEntry;
 
 // Getter and setter of a field. param is the node's Param (a bit number, a
 // mask, an index), data its Data (usually the field's first byte in the block).
+// A setter writes value; it does not read info->LastValue, which the engine
+// may have moved aside while the setter runs.
 using ECGetter = std::function<ECVariant(int param, uint8_t *data, EntryInfo *info)>;
 using ECSetter = std::function<void(int param, uint8_t *data, EntryInfo *info, ECVariant value)>;
 using ECRethinkFn = std::function<void(ECEntry *node)>;

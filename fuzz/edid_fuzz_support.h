@@ -1,11 +1,12 @@
-// Node lookup by exact path for the EDID fuzz targets. Setting a field may
+// What the EDID fuzz targets share: reading a node's text or a summary the
+// way the editor does, and node lookup by exact path. Setting a field may
 // rebuild sub-trees, so the targets find each node again by its path. The
 // index follows the tree's chain: when nodes came or went, only the new
-// ones get a path made, the rest keep theirs (made again only when a node
-// was renamed), and the lookup table is refilled in place. Paths are kept
-// end to end in one string that only grows, so a path taken from the index
-// stays good for as long as the index lives, and an input costs about what
-// the nodes it creates do, not paths times nodes.
+// ones get a path made (from their parent's), the rest keep theirs (made
+// again only when a node was renamed), and the lookup table is refilled in
+// place. Paths are kept end to end in one string that only grows, so a path
+// taken from the index stays good for as long as the index lives, and an
+// input costs about what the nodes it creates do, not paths times nodes.
 #pragma once
 
 #include <algorithm>
