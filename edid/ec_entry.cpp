@@ -627,85 +627,129 @@ bool ECEntry::MatchPattern(std::wstring_view pattern, std::wstring_view path)
     return WildcardMatch(pattern, path, deep);
 }
 
-std::wstring ECEntry::FormatInt()
+// Each shown text is appended to a string the caller may keep: the summary
+// and the editor read every field, and a string per field costs more than
+// its printing.
+void ECEntry::AppendInt(std::wstring &out) const
 {
-    ReadValue();
     const ECVariant &v = Info->LastValue;
     if (Info->Flags & 0x8) {
         // The number alone through the format: no text argument, so the
         // fast printing paths apply.
         const bool usable = OneConversion(Info->Format.view(), L"diouxXc");
-        return Shown(L"0x" + kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int));
+        AppendAffixed(out, L"0x" + kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int));
+        return;
     }
-    return Shown(v.Text.view());
+    out.append(Info->Prefix.view());
+    v.Text.AppendTo(out);
+    out.append(Info->Suffix.view());
 }
 
-std::wstring ECEntry::FormatReal()
+void ECEntry::AppendReal(std::wstring &out) const
 {
-    ReadValue();
-    const ECVariant &v = Info->LastValue;
     const bool usable = OneConversion(Info->Format.view(), L"eEfFgGaA");
-    return Shown(kv::formatC(usable ? Info->Format.c_str() : L"%g", v.Real));
+    AppendAffixed(out, kv::formatC(usable ? Info->Format.c_str() : L"%g", Info->LastValue.Real));
 }
 
-std::wstring ECEntry::FormatBit()
+void ECEntry::AppendBit(std::wstring &out) const
 {
-    ReadValue();
-    const ECVariant &v = Info->LastValue;
-    return Shown((v.Int == 1 ? Info->TrueText : Info->FalseText).view());
+    AppendAffixed(out, (Info->LastValue.Int == 1 ? Info->TrueText : Info->FalseText).view());
 }
 
-std::wstring ECEntry::FormatChoice()
+void ECEntry::AppendChoice(std::wstring &out) const
 {
-    ReadValue();
     const ECVariant &v = Info->LastValue;
-    if (!v.Text.empty())
-        return Shown(v.Text.view());
+    if (!v.Text.empty()) {
+        out.append(Info->Prefix.view());
+        v.Text.AppendTo(out);
+        out.append(Info->Suffix.view());
+        return;
+    }
     int kind = GetKind();
-    if (kind != ECT_LIST && kind != ECT_LIST_TEXT)
-        return Shown({});
+    if (kind != ECT_LIST && kind != ECT_LIST_TEXT) {
+        AppendAffixed(out, {});
+        return;
+    }
+    const size_t at = out.size();
     try {
         std::wstring_view line;
-        if (!ECLineAt(Info->Format.view(), static_cast<uint32_t>(v.Int), &line))
-            return L"Index reference out of range";
-        return Shown(line);
+        if (!ECLineAt(Info->Format.view(), static_cast<uint32_t>(v.Int), &line)) {
+            out.append(L"Index reference out of range");
+            return;
+        }
+        AppendAffixed(out, line);
     } catch (const std::bad_alloc &) {
-        return L"Failed to retrieve data";
+        out.resize(at);
+        out.append(L"Failed to retrieve data");
     }
 }
 
-std::wstring ECEntry::Shown(std::wstring_view value) const
+void ECEntry::AppendAffixed(std::wstring &out, std::wstring_view value) const
 {
-    const std::wstring_view prefix = Info->Prefix.view();
-    const std::wstring_view suffix = Info->Suffix.view();
+    out.append(Info->Prefix.view()).append(value).append(Info->Suffix.view());
+}
+
+std::wstring ECEntry::Formatted(void (ECEntry::*append)(std::wstring &) const)
+{
+    ReadValue();
     std::wstring out;
-    out.reserve(prefix.size() + value.size() + suffix.size());
-    out.append(prefix).append(value).append(suffix);
+    (this->*append)(out);
     return out;
 }
 
+std::wstring ECEntry::FormatInt() { return Formatted(&ECEntry::AppendInt); }
+std::wstring ECEntry::FormatReal() { return Formatted(&ECEntry::AppendReal); }
+std::wstring ECEntry::FormatBit() { return Formatted(&ECEntry::AppendBit); }
+std::wstring ECEntry::FormatChoice() { return Formatted(&ECEntry::AppendChoice); }
+
 std::wstring ECEntry::FormatByKind()
+{
+    std::wstring out;
+    AppendShown(out);
+    return out;
+}
+
+bool ECEntry::ReadShownValue()
+{
+    const int kind = GetKind();
+    if (kind < ECT_INT || kind > ECT_COMMAND)
+        return false;
+    ReadValue();
+    return true;
+}
+
+void ECEntry::AppendLastShown(std::wstring &out) const
 {
     switch (GetKind()) {
     case ECT_INT:
     case ECT_HEX:
-        return FormatInt();
+        AppendInt(out);
+        break;
     case ECT_FLOAT:
-        return FormatReal();
+        AppendReal(out);
+        break;
     case ECT_BIT:
-        return FormatBit();
+        AppendBit(out);
+        break;
     case ECT_TEXT:
     case ECT_LIST:
     case ECT_ACTION:
     case ECT_LIST_TEXT:
     case ECT_COMMAND:
-        return FormatChoice();
+        AppendChoice(out);
+        break;
     case ECT_GROUP:
-        ReadValue();
-        return Info->LastValue.Text.str();
+        out.append(Info->LastValue.Text.view());
+        break;
     default:
-        return std::wstring();
+        break;
     }
+}
+
+void ECEntry::AppendShown(std::wstring &out)
+{
+    if (ReadShownValue())
+        AppendLastShown(out);
 }
 
 std::wstring ECEntry::GetSummary()
@@ -733,10 +777,10 @@ void ECEntry::AppendSummary(std::wstring &out)
             out += child->Info->LastValue.Text.view();
         } else {
             // The value first: a getter may rename its node.
-            const std::wstring shown = child->FormatByKind();
+            child->ReadValue();
             out += child->Info->Name.view();
             out += L'=';
-            out += shown;
+            child->AppendLastShown(out);
             out += L'\n';
         }
         handledOne = true;
@@ -748,7 +792,8 @@ void ECEntry::AppendSummary(std::wstring &out)
         int kind = child->GetKind();
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
-        const std::wstring shown = kind == ECT_GROUP ? std::wstring() : child->FormatByKind();
+        if (kind != ECT_GROUP)
+            child->ReadValue(); // the value first, as above
         if (handledOne)
             out += L" = \n";
         out += child->Info->Name.view();
@@ -756,7 +801,7 @@ void ECEntry::AppendSummary(std::wstring &out)
             out += L"= \n = \n";
         } else {
             out += L'=';
-            out += shown;
+            child->AppendLastShown(out);
             out += L"\n = \n";
         }
         child->AppendSummary(out);

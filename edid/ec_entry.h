@@ -189,6 +189,8 @@ public:
     std::wstring FormatChoice();
     // The shown text by kind (as the summary uses it); empty for kinds without a value.
     std::wstring FormatByKind();
+    // The same appended to out, whose storage a caller may keep and reuse.
+    void AppendShown(std::wstring &out);
     // name=value lines of the children.
     std::wstring GetSummary();
     // The same appended to out, whose storage a caller may keep and reuse.
@@ -220,8 +222,18 @@ private:
 
     // Runs the getter into LastValue.
     void ReadValue();
+    // Reads the value when the kind shows one (what FormatByKind reads).
+    bool ReadShownValue();
+    // The shown text of LastValue, by kind, appended to out; no read.
+    void AppendLastShown(std::wstring &out) const;
+    void AppendInt(std::wstring &out) const;
+    void AppendReal(std::wstring &out) const;
+    void AppendBit(std::wstring &out) const;
+    void AppendChoice(std::wstring &out) const;
     // Prefix + value + Suffix.
-    std::wstring Shown(std::wstring_view value) const;
+    void AppendAffixed(std::wstring &out, std::wstring_view value) const;
+    // Reads the value, then one of the above into a string of its own.
+    std::wstring Formatted(void (ECEntry::*append)(std::wstring &) const);
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,
                ECRethinkFn &&rethink);
 

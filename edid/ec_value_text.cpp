@@ -48,17 +48,29 @@ void ECValueText::CopyFrom(const ECValueText &other)
     }
 }
 
-void ECValueText::Print() const
+size_t ECValueText::PrintNumber(wchar_t (&wide)[32]) const
 {
     char digits[32];
     std::to_chars_result printed{};
+    if (pending_ == Pending::Decimal)
+        printed = std::to_chars(digits, digits + sizeof digits, decimal_);
+    else
+        printed = std::to_chars(digits, digits + sizeof digits, real_, std::chars_format::general, 6);
+    std::copy(digits, printed.ptr, wide);
+    return static_cast<size_t>(printed.ptr - digits);
+}
+
+void ECValueText::Print() const
+{
     switch (pending_) {
     case Pending::Decimal:
-        printed = std::to_chars(digits, digits + sizeof digits, decimal_);
-        break;
-    case Pending::Real:
-        printed = std::to_chars(digits, digits + sizeof digits, real_, std::chars_format::general, 6);
-        break;
+    case Pending::Real: {
+        wchar_t wide[32];
+        const size_t length = PrintNumber(wide);
+        pending_ = Pending::None;
+        text_.assign(wide, length);
+        return;
+    }
     case Pending::Borrowed:
         pending_ = Pending::None;
         text_.assign(borrowed_, length_);
@@ -66,11 +78,16 @@ void ECValueText::Print() const
     case Pending::None:
         return;
     }
-    pending_ = Pending::None;
-    wchar_t wide[32];
-    const size_t length = static_cast<size_t>(printed.ptr - digits);
-    std::copy(digits, printed.ptr, wide);
-    text_.assign(wide, length);
+}
+
+void ECValueText::AppendTo(std::wstring &out) const
+{
+    if (pending_ == Pending::Decimal || pending_ == Pending::Real) {
+        wchar_t wide[32];
+        out.append(wide, PrintNumber(wide));
+        return;
+    }
+    out.append(view());
 }
 
 bool operator==(const ECValueText &a, const ECValueText &b)

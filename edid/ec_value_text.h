@@ -55,6 +55,9 @@ public:
     bool empty() const { return pending_ == Pending::Borrowed ? length_ == 0 : pending_ == Pending::None && text_.empty(); }
     void clear() { *this = std::wstring(); }
 
+    // The text appended to out; a number not yet printed is printed there only.
+    void AppendTo(std::wstring &out) const;
+
     // Decimal digits of n, with a minus when negative ("%d", "%u").
     void SetDecimal(int64_t n);
     // What "%g" prints, in any locale.
@@ -67,6 +70,8 @@ public:
 private:
     enum class Pending : uint8_t { None, Decimal, Real, Borrowed };
     void Print() const;
+    // A pending number's text into wide; its length.
+    size_t PrintNumber(wchar_t (&wide)[32]) const;
     void CopyFrom(const ECValueText &other);
 
     mutable std::wstring text_;

@@ -20,23 +20,28 @@
 #include "edid/ec_entry.h"
 #include "edid/ec_label.h"
 
+// Texts are read into storage kept from one input to the next: a
+// collection's summary is long, and a new string for each text would cost
+// more than reading it.
+inline std::wstring &KeptText()
+{
+    static thread_local std::wstring text;
+    text.clear();
+    return text;
+}
+
 // Reads a node's shown text. A group's text is the summary of its sub-tree,
 // which the targets read whole from the root; reading it again at every
 // level would cost the nodes times the depth.
 inline void ReadShown(ECEntry *node)
 {
     if (node->GetKind() != ECT_GROUP)
-        node->FormatByKind();
+        node->AppendShown(KeptText());
 }
 
-// Reads a node's summary into storage kept from one input to the next: a
-// collection's summary is long, and a new string each time would cost its
-// growth and fresh pages on every input.
 inline void ReadSummary(ECEntry *node)
 {
-    static thread_local std::wstring text;
-    text.clear();
-    node->AppendSummary(text);
+    node->AppendSummary(KeptText());
 }
 
 class EdidPathIndex {
