@@ -85,6 +85,9 @@ TEST(ECVariant, TextsPrintedWhenReadAreWhatTheSettersPromise)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         ECVariant copy = c.value;
+        std::wstring appended = L">";
+        copy.Text.AppendTo(appended);
+        EXPECT_EQ(appended, std::wstring(L">") + c.text);
         EXPECT_EQ(copy.Text.str(), c.text);
         EXPECT_EQ(c.value.Text.size(), std::wcslen(c.text)) << "the original prints on its own";
         EXPECT_FALSE(c.value.Text.empty());
