@@ -83,16 +83,13 @@ void PathOf(const ECEntry *node, std::wstring &path)
         return;
     }
     // One string of the final length, filled from the node up to the root.
-    auto component = [](const ECEntry *n) {
-        return (n->Info->Flags & ECT_PATH_KEY) ? n->Info->Format.view() : n->Info->Name.view();
-    };
     size_t length = 0;
     for (const ECEntry *n = node; n; n = n->Parent)
-        length += component(n).size() + (n->Parent ? 1 : 0);
+        length += n->PathComponent().size() + (n->Parent ? 1 : 0);
     path.assign(length, L'/');
     size_t end = length;
     for (const ECEntry *n = node; n; n = n->Parent) {
-        const std::wstring_view c = component(n);
+        const std::wstring_view c = n->PathComponent();
         end -= c.size();
         std::copy(c.begin(), c.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
         if (n->Parent)
@@ -348,15 +345,6 @@ void ECEntry::SetValue(ECVariant v)
         PropagateChange();
 }
 
-void ECEntry::Rewrite()
-{
-    if (!Info->Getter || !Info->Setter)
-        return;
-    ECVariant v = GetValue();
-    Info->Setter(Param, Data, Info, v);
-    ReadValue();
-}
-
 void ECEntry::CallRethinkFunction()
 {
     if (!Rethink)
@@ -373,10 +361,8 @@ bool ECEntry::Reevaluate(ECEntry *node, ECEntry *source)
         node->Rethink(node);
     EntryInfo *info = node->Info;
     if (info->Flags & ECT_REWRITE_ON_DEPEND) {
-        // What Rewrite does, with the value read before it written back:
-        // two reads a change instead of three.
-        // Setters never read LastValue (ec_variant.h): the value read is
-        // moved aside, not copied.
+        // Read, write back, read again; the first value is moved aside for
+        // the comparison, as setters never read LastValue (ec_variant.h).
         node->ReadValue();
         if (!info->Setter)
             return false;
@@ -640,9 +626,7 @@ void ECEntry::AppendInt(std::wstring &out) const
         AppendAffixed(out, L"0x" + kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int));
         return;
     }
-    out.append(Info->Prefix.view());
-    v.Text.AppendTo(out);
-    out.append(Info->Suffix.view());
+    AppendAffixedValue(out, v.Text);
 }
 
 void ECEntry::AppendReal(std::wstring &out) const
@@ -660,9 +644,7 @@ void ECEntry::AppendChoice(std::wstring &out) const
 {
     const ECVariant &v = Info->LastValue;
     if (!v.Text.empty()) {
-        out.append(Info->Prefix.view());
-        v.Text.AppendTo(out);
-        out.append(Info->Suffix.view());
+        AppendAffixedValue(out, v.Text);
         return;
     }
     int kind = GetKind();
@@ -689,6 +671,14 @@ void ECEntry::AppendAffixed(std::wstring &out, std::wstring_view value) const
     out.append(Info->Prefix.view()).append(value).append(Info->Suffix.view());
 }
 
+// A number's text is printed straight into out.
+void ECEntry::AppendAffixedValue(std::wstring &out, const ECValueText &value) const
+{
+    out.append(Info->Prefix.view());
+    value.AppendTo(out);
+    out.append(Info->Suffix.view());
+}
+
 std::wstring ECEntry::Formatted(void (ECEntry::*append)(std::wstring &) const)
 {
     ReadValue();
@@ -707,15 +697,6 @@ std::wstring ECEntry::FormatByKind()
     std::wstring out;
     AppendShown(out);
     return out;
-}
-
-bool ECEntry::ReadShownValue()
-{
-    const int kind = GetKind();
-    if (kind < ECT_INT || kind > ECT_COMMAND)
-        return false;
-    ReadValue();
-    return true;
 }
 
 void ECEntry::AppendLastShown(std::wstring &out) const
@@ -748,8 +729,12 @@ void ECEntry::AppendLastShown(std::wstring &out) const
 
 void ECEntry::AppendShown(std::wstring &out)
 {
-    if (ReadShownValue())
-        AppendLastShown(out);
+    // Kinds without a value read nothing.
+    const int kind = GetKind();
+    if (kind < ECT_INT || kind > ECT_COMMAND)
+        return;
+    ReadValue();
+    AppendLastShown(out);
 }
 
 std::wstring ECEntry::GetSummary()

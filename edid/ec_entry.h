@@ -144,8 +144,6 @@ public:
     // Writes through the setter (nothing without one), re-reads, and unless
     // ECT_RETHINK_ON_SET propagates the change.
     void SetValue(ECVariant v);
-    // Read, write back and re-read, without propagation.
-    void Rewrite();
     // Runs Rethink, then propagates; throws when there is no Rethink.
     void CallRethinkFunction();
     // The dependency engine, started at this node.
@@ -167,6 +165,11 @@ public:
     bool HasChildren() const { return ChildCount() > 0; }
 
     std::wstring GetPath() const;
+    // The node's own part of its path: Format with ECT_PATH_KEY, else Name.
+    std::wstring_view PathComponent() const
+    {
+        return (Info->Flags & ECT_PATH_KEY) ? Info->Format.view() : Info->Name.view();
+    }
     // The same into path, its storage reused.
     void GetPath(std::wstring &path) const;
     // First node of the tree (root first, creation order) whose path matches
@@ -222,8 +225,6 @@ private:
 
     // Runs the getter into LastValue.
     void ReadValue();
-    // Reads the value when the kind shows one (what FormatByKind reads).
-    bool ReadShownValue();
     // The shown text of LastValue, by kind, appended to out; no read.
     void AppendLastShown(std::wstring &out) const;
     void AppendInt(std::wstring &out) const;
@@ -232,6 +233,7 @@ private:
     void AppendChoice(std::wstring &out) const;
     // Prefix + value + Suffix.
     void AppendAffixed(std::wstring &out, std::wstring_view value) const;
+    void AppendAffixedValue(std::wstring &out, const ECValueText &value) const;
     // Reads the value, then one of the above into a string of its own.
     std::wstring Formatted(void (ECEntry::*append)(std::wstring &) const);
     void Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t *data, int param,

@@ -85,8 +85,7 @@ ECInputResult ECInputValue(int kind, const ECInput &input, ECVariant *value)
 
 int ECShownChoice(ECEntry *node)
 {
-    node->GetValue();
-    const ECVariant &shown = node->Info->LastValue;
+    const ECVariant shown = node->GetValue();
     if (shown.Text.empty())
         return shown.Int;
     return ECLineIndex(node->Info->Format.view(), shown.Text.view());

@@ -118,11 +118,6 @@ private:
 
     bool Same(const Path &a, const Path &b) const { return a.hash == b.hash && View(a) == View(b); }
 
-    static std::wstring_view Component(const ECEntry *node)
-    {
-        return (node->GetFlags() & ECT_PATH_KEY) ? node->Info->Format.view() : node->Info->Name.view();
-    }
-
     // The entry of node with its path made now: from its parent's entry when
     // fresh_ holds it (parents come first in chain order), else from the tree.
     Entry Add(uint64_t order, ECEntry *node)
@@ -135,16 +130,16 @@ private:
             if (at != fresh_.end() && at->order == above)
                 parent = &*at;
         }
+        const std::wstring_view component = node->PathComponent();
         if (parent) {
             scratch_.assign(View(parent->path));
             scratch_.push_back(L'/');
-            scratch_.append(Component(node));
+            scratch_.append(component);
         } else {
             node->GetPath(scratch_);
         }
         const Path p{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
         text_.append(scratch_);
-        const std::wstring_view component = Component(node);
         return Entry{order, node, p, component.data(), component.size()};
     }
 
@@ -154,7 +149,7 @@ private:
     {
         if (node->GetFlags() & ECT_EVENT_ONLY)
             return true;
-        const std::wstring_view component = Component(node);
+        const std::wstring_view component = node->PathComponent();
         // A literal never changes: the same one is the same name.
         if (component.data() == e.name && component.size() == e.nameSize && ECLabel::IsLiteral(e.name))
             return true;
