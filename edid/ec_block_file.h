@@ -36,8 +36,9 @@ inline constexpr int EC_DUMP_BUFFER_SIZE = EC_MAX_FILE_BYTES + 2;
 
 // Reads a hex dump in pieces of any size, so a file need not be held whole.
 // Digits go to out, two per byte, high nibble first; out must be zeroed and
-// hold EC_DUMP_BUFFER_SIZE bytes. Reading stops for good once more than
-// EC_MAX_DUMP_DIGITS digits were seen.
+// hold EC_DUMP_BUFFER_SIZE bytes, or half the characters fed plus one when
+// that is less (a digit is one character). Reading stops for good once more
+// than EC_MAX_DUMP_DIGITS digits were seen.
 class ECHexDumpParser {
 public:
     explicit ECHexDumpParser(uint8_t *out) : out_(out) {}

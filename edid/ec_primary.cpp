@@ -78,9 +78,12 @@ ECPrimary::FileProblem Refused(const QString &fileName, const std::string &why)
 }
 
 // Zeroed block buffer, or null when it cannot be had.
-std::unique_ptr<uint8_t[]> NewBlockBuffer()
+// Room for the digits of a hex dump; a text of textSize characters holds at
+// most that many digits, so a short one needs far less than a full file.
+std::unique_ptr<uint8_t[]> NewBlockBuffer(size_t textSize = EC_MAX_DUMP_FILE_BYTES)
 {
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[EC_DUMP_BUFFER_SIZE]());
+    const size_t room = std::min<size_t>(EC_DUMP_BUFFER_SIZE, textSize / 2 + 1);
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[room]());
 }
 
 constexpr qint64 kReadChunk = 64 * 1024;
@@ -262,19 +265,17 @@ bool ECPrimary::LoadBlockData(const char *data, size_t size, ECBlockFileKind kin
     if ((!data && size > 0) || Busy())
         return false;
     CallCount busy(busy_);
-    auto blocks = NewBlockBuffer();
-    if (!blocks) {
-        Report(kAllocFailed);
-        return false;
-    }
     if (kind == ECBlockFileKind::Raw) {
         if (size > static_cast<size_t>(EC_MAX_FILE_BYTES)) {
             Report(kTooManyRaw);
             return false;
         }
-        if (size > 0)
-            std::memcpy(blocks.get(), data, size);
-        return ApplyLoaded(blocks.get(), static_cast<int>(2 * size), QString());
+        return ApplyLoaded(reinterpret_cast<const uint8_t *>(data), static_cast<int>(2 * size), QString());
+    }
+    auto blocks = NewBlockBuffer(size);
+    if (!blocks) {
+        Report(kAllocFailed);
+        return false;
     }
     if (kind == ECBlockFileKind::UnknownDump)
         Report(kUnknownExtension);

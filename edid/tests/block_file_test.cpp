@@ -388,6 +388,23 @@ TEST_F(BlockFiles, LoaderLimitsAndMalformedFiles)
             for (const auto &b : blocks)
                 EXPECT_EQ(b, base);
         }
+
+        // The same contents from memory load alike (a raw one is read in
+        // place, a dump into room for its own length); only the text for
+        // no data names no file.
+        ECPrimary m(0, &FileTestRegistry());
+        Recorder mr;
+        mr.Attach(&m);
+        ASSERT_EQ(m.AddBlock(before.data(), 128), 0);
+        EXPECT_EQ(m.LoadBlockData(c.content.constData(), static_cast<size_t>(c.content.size()),
+                                  ECBlockFileKindOf(c.name)),
+                  c.blocks >= 0);
+        std::vector<Note> notes = c.notes;
+        for (Note &n : notes)
+            if (n.text.starts_with(L"No EDID data found in "))
+                n = Msg(ECN_MSG_FILE_ERROR, L"No EDID data found.");
+        EXPECT_EQ(mr.notes, notes);
+        EXPECT_EQ(BlocksOf(&m), blocks);
     }
 }
 
