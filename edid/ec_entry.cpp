@@ -211,7 +211,7 @@ void ECEntry::Build(ECTreeView *tree, ECEntry *parent, EntryInfo *info, uint8_t 
             throw ECException("AddChild(): Tried to create childs for ECT_EVENT_ONLY entry");
         if (tree && !(Info->Flags & ECT_EVENT_ONLY)) {
             tree_ = tree;
-            TreeItem = tree->AddItem(parent ? parent->TreeItem : nullptr, Info->Name, this);
+            TreeItem = tree->AddItem(parent ? parent->TreeItem : nullptr, Info->Name.view(), this);
         }
         if (parent) {
             parent->AddChild(this);
@@ -293,7 +293,7 @@ void ECEntry::ReadValue()
     const wchar_t *name = Info->Name.c_str();
     Info->LastValue = Info->Getter(Param, Data, Info);
     if (Info->Name.c_str() != name && TreeItem && tree_)
-        tree_->SetItemText(TreeItem, Info->Name);
+        tree_->SetItemText(TreeItem, Info->Name.view());
 }
 
 ECVariant ECEntry::GetValue()
@@ -543,36 +543,39 @@ ECEntry *ECEntry::FindNode(const std::wstring &pattern) const
 
 bool ECEntry::WildcardMatch(std::wstring_view pattern, std::wstring_view text, bool deep)
 {
-    if (!text.empty() && text[0] == kEventOnlyPath[0])
+    // By pointer: this runs for every watcher's pattern on every change.
+    const wchar_t *p = pattern.data();
+    const wchar_t *const pEnd = p + pattern.size();
+    const wchar_t *t = text.data();
+    const wchar_t *const tEnd = t + text.size();
+    if (t != tEnd && *t == kEventOnlyPath[0])
         return false;
-    size_t p = 0;
-    size_t t = 0;
-    size_t starP = std::wstring::npos;
-    size_t starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == L'*') {
-            if (deep && p + 1 == pattern.size())
+    const wchar_t *starP = nullptr;
+    const wchar_t *starT = nullptr;
+    while (t < tEnd) {
+        if (p < pEnd && *p == L'*') {
+            if (deep && p + 1 == pEnd)
                 return true;
             starP = p++;
             starT = t;
             continue;
         }
-        if (p < pattern.size() && (pattern[p] == L'?' || ECLowerChar(pattern[p]) == ECLowerChar(text[t]))) {
+        if (p < pEnd && (*p == L'?' || ECLowerChar(*p) == ECLowerChar(*t))) {
             ++p;
             ++t;
             continue;
         }
         // Let the most recent "*" take one more character, never a "/".
-        if (starP != std::wstring::npos && text[starT] != L'/') {
+        if (starP && *starT != L'/') {
             t = ++starT;
             p = starP + 1;
             continue;
         }
         return false;
     }
-    while (p < pattern.size() && pattern[p] == L'*')
+    while (p < pEnd && *p == L'*')
         ++p;
-    return p == pattern.size();
+    return p == pEnd;
 }
 
 bool ECEntry::MatchPattern(std::wstring_view pattern, std::wstring_view path)

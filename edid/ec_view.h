@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class ECEntry;
 class ECCollection;
@@ -21,10 +22,10 @@ public:
     virtual ~ECTreeView() = default;
     // Adds an item captioned text as the last child of parent (top level when
     // parent is null) that refers back to node.
-    virtual ECTreeItem AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node) = 0;
+    virtual ECTreeItem AddItem(ECTreeItem parent, std::wstring_view text, ECEntry *node) = 0;
     virtual void DeleteItem(ECTreeItem item) = 0;
     // A node's getter has renamed it.
-    virtual void SetItemText(ECTreeItem item, const std::wstring &text) = 0;
+    virtual void SetItemText(ECTreeItem item, std::wstring_view text) = 0;
 };
 
 // The editor's message log: a list of lines.

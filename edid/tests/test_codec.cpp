@@ -215,11 +215,11 @@ std::vector<uint8_t> TestExtBlock(uint8_t tag)
     return block;
 }
 
-ECTreeItem FakeTree::AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node)
+ECTreeItem FakeTree::AddItem(ECTreeItem parent, std::wstring_view text, ECEntry *node)
 {
     handles.push_back(std::make_unique<int>(0));
     int *handle = handles.back().get();
-    items[handle] = Item{parent, text, node};
+    items[handle] = Item{parent, std::wstring(text), node};
     return handle;
 }
 
@@ -228,7 +228,7 @@ void FakeTree::DeleteItem(ECTreeItem item)
     items.erase(static_cast<int *>(item));
 }
 
-void FakeTree::SetItemText(ECTreeItem item, const std::wstring &text)
+void FakeTree::SetItemText(ECTreeItem item, std::wstring_view text)
 {
     auto it = items.find(static_cast<int *>(item));
     if (it != items.end())

@@ -62,9 +62,9 @@ struct FakeTree : ECTreeView {
         std::wstring text;
         ECEntry *node;
     };
-    ECTreeItem AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node) override;
+    ECTreeItem AddItem(ECTreeItem parent, std::wstring_view text, ECEntry *node) override;
     void DeleteItem(ECTreeItem item) override;
-    void SetItemText(ECTreeItem item, const std::wstring &text) override;
+    void SetItemText(ECTreeItem item, std::wstring_view text) override;
     std::map<int *, Item> items;
     std::vector<std::unique_ptr<int>> handles;
 };

@@ -37,6 +37,11 @@ QTreeWidgetItem *NewItem(QTreeWidgetItem *parent, QTreeWidget *tree, const QStri
     return item;
 }
 
+QString Caption(std::wstring_view text)
+{
+    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void MarkUnopened(QTreeWidgetItem *item)
 {
     if (!Filled(item))
@@ -45,7 +50,7 @@ void MarkUnopened(QTreeWidgetItem *item)
 
 } // namespace
 
-ECTreeItem ECTreeWidgetView::AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node)
+ECTreeItem ECTreeWidgetView::AddItem(ECTreeItem parent, std::wstring_view text, ECEntry *node)
 {
     if (!tree_)
         return nullptr;
@@ -56,7 +61,7 @@ ECTreeItem ECTreeWidgetView::AddItem(ECTreeItem parent, const std::wstring &text
         MarkUnopened(above);
         return kPending;
     }
-    return NewItem(above, tree_, QString::fromStdWString(text), node);
+    return NewItem(above, tree_, Caption(text), node);
 }
 
 void ECTreeWidgetView::DeleteItem(ECTreeItem item)
@@ -80,12 +85,12 @@ ECEntry *ECTreeWidgetView::NodeOf(const QTreeWidgetItem *item)
     return reinterpret_cast<ECEntry *>(item->data(0, kNodeRole).value<quintptr>());
 }
 
-void ECTreeWidgetView::SetItemText(ECTreeItem item, const std::wstring &text)
+void ECTreeWidgetView::SetItemText(ECTreeItem item, std::wstring_view text)
 {
     if (!item || item == kPending || !tree_)
         return;
     auto *it = static_cast<QTreeWidgetItem *>(item);
-    const QString caption = QString::fromStdWString(text);
+    const QString caption = Caption(text);
     if (it->text(0) != caption)
         it->setText(0, caption);
 }

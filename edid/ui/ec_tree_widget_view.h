@@ -21,9 +21,9 @@ class ECTreeWidgetView : public ECTreeView {
 public:
     explicit ECTreeWidgetView(QTreeWidget *tree) : tree_(tree) {}
 
-    ECTreeItem AddItem(ECTreeItem parent, const std::wstring &text, ECEntry *node) override;
+    ECTreeItem AddItem(ECTreeItem parent, std::wstring_view text, ECEntry *node) override;
     void DeleteItem(ECTreeItem item) override;
-    void SetItemText(ECTreeItem item, const std::wstring &text) override;
+    void SetItemText(ECTreeItem item, std::wstring_view text) override;
 
     // The node an item refers to; null for none or a forgotten one.
     static ECEntry *NodeOf(const QTreeWidgetItem *item);
