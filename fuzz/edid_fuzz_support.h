@@ -1,24 +1,24 @@
 // What the EDID fuzz targets share: reading a node's text or a summary the
 // way the editor does, and node lookup by exact path. Setting a field may
 // rebuild sub-trees, so the targets find each node again by its path. The
-// index follows the tree's chain: when nodes came or went, only the new
-// ones get a path made (from their parent's), the rest keep theirs (made
-// again only when a node was renamed), and the lookup table is refilled in
-// place. Paths are kept end to end in one string that only grows, so a path
-// taken from the index stays good for as long as the index lives, and an
-// input costs about what the nodes it creates do, not paths times nodes.
+// index is the collection's tree view: the engine tells it of every node
+// added, deleted or renamed, so after a set only the new nodes get a path
+// (from their parent's), and all are made again only after a rename. Paths
+// are kept end to end in one string that only grows, so a path taken from
+// the index stays good for as long as the index lives, and an input costs
+// about what the nodes it creates do, not sets times nodes.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "edid/ec_collection.h"
 #include "edid/ec_entry.h"
-#include "edid/ec_label.h"
 
 // Texts are read into storage kept from one input to the next: a
 // collection's summary is long, and a new string for each text would cost
@@ -44,38 +44,56 @@ inline void ReadSummary(ECEntry *node)
     node->AppendSummary(KeptText());
 }
 
-class EdidPathIndex {
+class EdidPathIndex final : public ECTreeView {
 public:
     // A path held by the index.
     struct Path {
         size_t at = 0;
         size_t length = 0;
         size_t hash = 0;
+        bool eventOnly = false; // the path every event-only node shares
     };
 
     // One index at a time per thread: its storage is kept from one input to
-    // the next, so an input's paths cost no heap once it has grown.
-    explicit EdidPathIndex(ECEntry *root) : root_(root), s_(Shelf())
+    // the next, so an input's paths cost no heap once it has grown. Declare
+    // it before the collection it follows, which tells it of every node it
+    // deletes.
+    EdidPathIndex() : s_(Shelf())
     {
         if (s_.taken)
             std::abort();
         s_.taken = true;
         s_.text.clear();
         s_.entries.clear();
-        s_.slots.clear();
+        s_.heads.clear();
+        s_.paths.clear();
     }
-    ~EdidPathIndex() { s_.taken = false; }
+    ~EdidPathIndex() override { s_.taken = false; }
     EdidPathIndex(const EdidPathIndex &) = delete;
     EdidPathIndex &operator=(const EdidPathIndex &) = delete;
 
-    // Every path of the tree, in chain order.
-    std::vector<Path> Paths()
+    // Follows the collection from now on; before its first block, as the
+    // nodes made earlier (its root and block count) are the only ones the
+    // index takes without being told.
+    void Attach(ECCollection &collection)
+    {
+        if (root_ || collection.Count() != 0 || collection.Root->EncodeChain->size() != 2)
+            std::abort();
+        collection.Tree = this;
+        root_ = collection.Root.get();
+        blocks_ = collection.BlocksNode;
+        entries_.emplace_back(root_);
+        entries_.emplace_back(blocks_);
+    }
+
+    // Every path of the tree, in chain order; good until the next call.
+    const std::vector<Path> &Paths()
     {
         Refresh();
-        std::vector<Path> out;
-        out.reserve(entries_.size());
-        for (const Entry &e : entries_)
-            out.push_back(e.path);
+        std::vector<Path> &out = s_.paths;
+        out.clear();
+        for (ECEntry *node : *root_->EncodeChain)
+            out.push_back(PathOf(node));
         return out;
     }
 
@@ -84,13 +102,19 @@ public:
     size_t Count() const { return root_->EncodeChain->size(); }
     ECEntry *FindAt(size_t i)
     {
+        if (i >= Count())
+            return nullptr;
+        auto at = root_->EncodeChain->begin();
+        std::advance(at, static_cast<std::ptrdiff_t>(i));
         Refresh();
-        return i < entries_.size() ? Lookup(entries_[i].path) : nullptr;
+        return Find(PathOf(*at));
     }
 
     // The first node (in chain order) whose path is path; null when none.
     ECEntry *Find(const Path &path)
     {
+        if (path.eventOnly)
+            return FirstEventOnly();
         Refresh();
         return Lookup(path);
     }
@@ -105,126 +129,151 @@ public:
         return node;
     }
 
+    // The tree view.
+    ECTreeItem AddItem(ECTreeItem parent, std::wstring_view, ECEntry *node) override
+    {
+        entries_.emplace_back(node, parent ? Id(parent) : kNone);
+        return reinterpret_cast<ECTreeItem>(entries_.size());
+    }
+    void DeleteItem(ECTreeItem item) override
+    {
+        Entry &e = entries_[Id(item)];
+        e.node = nullptr;
+        deadListed_ += e.listed;
+    }
+    void SetItemText(ECTreeItem, std::wstring_view) override { renamed_ = true; }
+
 private:
+    static constexpr size_t kNone = SIZE_MAX;
+
     struct Entry {
-        uint64_t order = 0;
-        ECEntry *node = nullptr;
+        explicit Entry(ECEntry *n, size_t p = kNone) : node(n), parent(p) {}
+        ECEntry *node; // null once deleted
+        size_t parent; // the parent's entry, when the view was told of it
         Path path;
-        const wchar_t *name = nullptr; // the node's own component when the path was made
-        size_t nameSize = 0;
+        int next = -1; // the next entry in the same bucket
+        bool listed = false;
     };
+
+    static size_t Id(ECTreeItem item) { return reinterpret_cast<size_t>(item) - 1; }
+
+    size_t EntryOf(const ECEntry *node) const
+    {
+        return node->TreeItem ? Id(node->TreeItem) : node == root_ ? 0 : 1;
+    }
+
+    // A node's path; the index's entries must be made.
+    Path PathOf(const ECEntry *node) const
+    {
+        if (node->GetFlags() & ECT_EVENT_ONLY)
+            return Path{0, 0, 0, true};
+        return entries_[EntryOf(node)].path;
+    }
+
+    // Every event-only node has the same path. The only kind there is
+    // reacts to changes, so it is found among the chain's few watchers.
+    ECEntry *FirstEventOnly() const
+    {
+        const ECChain &chain = *root_->EncodeChain;
+        for (ECEntry *n = chain.WatcherAfter(0); n; n = chain.WatcherAfter(n->ChainOrder()))
+            if (n->GetFlags() & ECT_EVENT_ONLY)
+                return n;
+        return nullptr;
+    }
 
     std::wstring_view View(const Path &p) const { return std::wstring_view(text_).substr(p.at, p.length); }
 
     bool Same(const Path &a, const Path &b) const { return a.hash == b.hash && View(a) == View(b); }
 
-    // The entry of node with its path made now: from its parent's entry when
-    // fresh_ holds it (parents come first in chain order), else from the tree.
-    Entry Add(uint64_t order, ECEntry *node)
+    // The path of entry i, from its parent's when that has one (parents are
+    // told of first), else from the tree.
+    void MakePath(size_t i)
     {
-        const Entry *parent = nullptr;
-        if (node->Parent && !(node->GetFlags() & ECT_EVENT_ONLY)) {
-            const uint64_t above = node->Parent->ChainOrder();
-            const auto at = std::lower_bound(fresh_.begin(), fresh_.end(), above,
-                                             [](const Entry &e, uint64_t o) { return e.order < o; });
-            if (at != fresh_.end() && at->order == above)
-                parent = &*at;
-        }
-        const std::wstring_view component = node->PathComponent();
-        if (parent) {
-            scratch_.assign(View(parent->path));
+        Entry &e = entries_[i];
+        const size_t parent = e.parent;
+        if (parent != kNone && entries_[parent].node) {
+            scratch_.assign(View(entries_[parent].path));
             scratch_.push_back(L'/');
-            scratch_.append(component);
+            scratch_.append(e.node->PathComponent());
         } else {
-            node->GetPath(scratch_);
+            e.node->GetPath(scratch_);
         }
-        const Path p{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
+        e.path = Path{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
         text_.append(scratch_);
-        return Entry{order, node, p, component.data(), component.size()};
     }
 
-    // True when the entry's path ends in the node's own component (see
-    // ec_entry.h).
-    bool Named(const Entry &e, const ECEntry *node) const
+    void List(size_t i)
     {
-        if (node->GetFlags() & ECT_EVENT_ONLY)
-            return true;
-        const std::wstring_view component = node->PathComponent();
-        // A literal never changes: the same one is the same name.
-        if (component.data() == e.name && component.size() == e.nameSize && ECLabel::IsLiteral(e.name))
-            return true;
-        const std::wstring_view p = View(e.path);
-        if (!p.ends_with(component))
-            return false;
-        return p.size() == component.size() || p[p.size() - component.size() - 1] == L'/';
+        Entry &e = entries_[i];
+        int &head = heads_[e.path.hash & (heads_.size() - 1)];
+        e.next = head;
+        e.listed = true;
+        head = static_cast<int>(i);
+        ++listed_;
+    }
+
+    // The lookup table again, with room for twice the live entries made.
+    void Relist()
+    {
+        size_t live = 0;
+        for (size_t i = 0; i < made_; ++i)
+            live += entries_[i].node != nullptr;
+        size_t size = 16;
+        while (size < 2 * live)
+            size *= 2;
+        heads_.assign(size, -1);
+        listed_ = 0;
+        deadListed_ = 0;
+        for (size_t i = 0; i < made_; ++i) {
+            entries_[i].listed = false;
+            if (entries_[i].node)
+                List(i);
+        }
     }
 
     ECEntry *Lookup(const Path &path) const
     {
-        const size_t mask = slots_.size() - 1;
-        for (size_t s = path.hash & mask;; s = (s + 1) & mask) {
-            const int at = slots_[s];
-            if (at < 0)
-                return nullptr;
-            const Entry &e = entries_[static_cast<size_t>(at)];
-            if (Same(e.path, path))
-                return e.node;
+        // Entries are numbered in chain order: the lowest live one wins.
+        int best = -1;
+        for (int i = heads_[path.hash & (heads_.size() - 1)]; i >= 0; i = entries_[static_cast<size_t>(i)].next) {
+            const Entry &e = entries_[static_cast<size_t>(i)];
+            if (e.node && (best < 0 || i < best) && Same(e.path, path))
+                best = i;
         }
+        return best < 0 ? nullptr : entries_[static_cast<size_t>(best)].node;
     }
 
     void Refresh()
     {
-        const ECChain &chain = *root_->EncodeChain;
-        if (!slots_.empty() && chain.NextOrder() == builtAt_ && chain.size() == builtSize_)
+        if (renamed_) {
+            // A rename changes the paths of a whole sub-tree: every path is
+            // made again, parents first.
+            renamed_ = false;
+            made_ = 0;
+            heads_.clear();
+        }
+        if (made_ == entries_.size() && !heads_.empty())
             return;
-        // Both lists run in creation order: a node older than the last
-        // build is one the index holds, unless it went in between.
-        fresh_.clear();
-        fresh_.reserve(chain.size());
-        size_t old = 0;
-        bool renamed = false;
-        for (ECEntry *node : chain) {
-            const uint64_t order = node->ChainOrder();
-            while (old < entries_.size() && entries_[old].order < order)
-                ++old;
-            if (old < entries_.size() && entries_[old].order == order) {
-                fresh_.push_back(entries_[old++]);
-                renamed = renamed || !Named(fresh_.back(), node);
-            } else {
-                fresh_.push_back(Add(order, node));
-            }
+        const size_t first = made_;
+        for (; made_ < entries_.size(); ++made_)
+            if (entries_[made_].node)
+                MakePath(made_);
+        if (heads_.empty() || 2 * (listed_ - deadListed_ + made_ - first) > heads_.size()
+            || deadListed_ > listed_ / 2) {
+            Relist();
+            return;
         }
-        entries_.swap(fresh_);
-        if (renamed) {
-            // Every path made again, parents first.
-            fresh_.clear();
-            for (const Entry &e : entries_)
-                fresh_.push_back(Add(e.order, e.node));
-            entries_.swap(fresh_);
-        }
-
-        size_t size = 16;
-        while (size < 2 * entries_.size())
-            size *= 2;
-        slots_.assign(size, -1);
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            size_t s = entries_[i].path.hash & (size - 1);
-            // A node earlier in chain order with the same path keeps the slot.
-            while (slots_[s] >= 0 && !Same(entries_[static_cast<size_t>(slots_[s])].path, entries_[i].path))
-                s = (s + 1) & (size - 1);
-            if (slots_[s] < 0)
-                slots_[s] = static_cast<int>(i);
-        }
-        builtAt_ = chain.NextOrder();
-        builtSize_ = chain.size();
+        for (size_t i = first; i < made_; ++i)
+            if (entries_[i].node)
+                List(i);
     }
 
     struct Storage {
         std::wstring text; // every path made, end to end
         std::wstring scratch;
-        std::vector<Entry> entries; // chain order
-        std::vector<Entry> fresh;
-        std::vector<int> slots; // open addressing: an index into entries, -1 empty
+        std::vector<Entry> entries; // in the order the view was told of them: chain order
+        std::vector<int> heads;     // the first entry of each bucket, -1 none
+        std::vector<Path> paths;    // what Paths gave last
         bool taken = false;
     };
     static Storage &Shelf()
@@ -233,13 +282,15 @@ private:
         return storage;
     }
 
-    ECEntry *root_;
+    ECEntry *root_ = nullptr;
+    ECEntry *blocks_ = nullptr;
     Storage &s_;
     std::wstring &text_ = s_.text;
     std::wstring &scratch_ = s_.scratch;
     std::vector<Entry> &entries_ = s_.entries;
-    std::vector<Entry> &fresh_ = s_.fresh;
-    std::vector<int> &slots_ = s_.slots;
-    uint64_t builtAt_ = 0;
-    size_t builtSize_ = 0;
+    std::vector<int> &heads_ = s_.heads;
+    size_t made_ = 0; // entries before this have their path
+    size_t listed_ = 0;
+    size_t deadListed_ = 0;
+    bool renamed_ = false;
 };

@@ -35,13 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(block, header, 8);
 
+    EdidPathIndex index;
     ECCollection c([](int, const std::wstring &) {});
+    index.Attach(c);
     if (c.AddBlock(block, 128) != 0)
         std::abort(); // a block with the header is always a base block
 
     // Every node is read as it comes, then set when it can be; the root's
     // summary reads the whole tree once the sets are done.
-    EdidPathIndex index(c.Root.get());
     for (const auto &path : index.Paths()) {
         ECEntry *node = index.Find(path);
         if (!node)

@@ -67,7 +67,9 @@ void Check(const ECCollection &collection, int count, const std::vector<int> &co
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    EdidPathIndex index;
     ECCollection collection([](int, const std::wstring &) {});
+    index.Attach(collection);
     for (size_t at = 0; at + 128 <= size && at < 32768; at += 128)
         Add(collection, data + at, 128);
     if (size % 128 != 0)
@@ -76,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<int> counting = CountingBlocks(collection);
     Check(collection, count, counting);
 
-    EdidPathIndex index(collection.Root.get());
-    const auto paths = index.Paths();
+    const auto &paths = index.Paths();
     ReadSummary(collection.Root.get());
 
     size_t next = 0;

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     block[0] = 0x02;
     block[127] = ECHelper::BlockChecksum(block);
 
+    EdidPathIndex index;
     ECCollection c([](int, const std::wstring &) {});
+    index.Attach(c);
     if (c.AddBlock(block, 128) != 0)
         std::abort();
     auto *codec = dynamic_cast<CEA861 *>(c.GetParser(0)->Codec.get());
@@ -56,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (std::memcmp(loaded, block, 128) != 0)
         std::abort(); // loading never changes a byte
 
-    EdidPathIndex index(c.Root.get());
     for (const auto &path : index.Paths())
         if (ECEntry *node = index.Find(path))
             ReadShown(node);
