@@ -249,8 +249,12 @@ std::wstring formatCv(const wchar_t *format, va_list args)
         va_copy(again, args);
         const int n = std::vsnprintf(small, sizeof small, narrowFormat, again);
         va_end(again);
-        if (n >= 0 && static_cast<size_t>(n) < sizeof small)
-            return std::wstring(small, small + n); // ASCII: numbers and the format's own text
+        if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+            // ASCII: numbers and the format's own text. Into the string
+            // already reserved, which mostly has the room.
+            fast.assign(small, small + n);
+            return fast;
+        }
     }
     std::wstring out(128, L'\0');
     for (;;) {
