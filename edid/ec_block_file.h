@@ -33,12 +33,18 @@ inline constexpr int EC_MAX_DUMP_DIGITS = 2 * EC_MAX_FILE_BYTES;
 inline constexpr int EC_MAX_DUMP_FILE_BYTES = 4 << 20;
 // Room a parse target needs: one digit past the limit is still stored.
 inline constexpr int EC_DUMP_BUFFER_SIZE = EC_MAX_FILE_BYTES + 2;
+// Room enough for the digits of a text of length characters: a digit is one
+// character, so a short text needs far less than a full file.
+constexpr size_t ECDumpRoom(size_t length)
+{
+    constexpr size_t full = EC_DUMP_BUFFER_SIZE;
+    return length / 2 + 1 < full ? length / 2 + 1 : full;
+}
 
 // Reads a hex dump in pieces of any size, so a file need not be held whole.
 // Digits go to out, two per byte, high nibble first; out must be zeroed and
-// hold EC_DUMP_BUFFER_SIZE bytes, or half the characters fed plus one when
-// that is less (a digit is one character). Reading stops for good once more
-// than EC_MAX_DUMP_DIGITS digits were seen.
+// hold EC_DUMP_BUFFER_SIZE bytes, or ECDumpRoom of the characters fed.
+// Reading stops for good once more than EC_MAX_DUMP_DIGITS digits were seen.
 class ECHexDumpParser {
 public:
     explicit ECHexDumpParser(uint8_t *out) : out_(out) {}

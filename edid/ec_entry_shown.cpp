@@ -52,7 +52,8 @@ void ECEntry::AppendInt(std::wstring &out) const
         // The number alone through the format: no text argument, so the
         // fast printing paths apply.
         const bool usable = OneConversion(Info->Format.view(), L"diouxXc");
-        AppendAffixed(out, L"0x" + kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int));
+        out.append(Info->Prefix.view()).append(L"0x");
+        out.append(kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int)).append(Info->Suffix.view());
         return;
     }
     AppendAffixedValue(out, v.Text);
@@ -187,8 +188,7 @@ void ECEntry::AppendSummary(std::wstring &out)
         if (kind == ECT_NONE || kind > ECT_COMMAND)
             continue;
         if (kind == ECT_GROUP) {
-            child->ReadValue();
-            out += child->Info->LastValue.Text.view();
+            child->AppendShown(out);
         } else {
             // The value first: a getter may rename its node.
             child->ReadValue();

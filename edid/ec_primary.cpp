@@ -77,13 +77,11 @@ ECPrimary::FileProblem Refused(const QString &fileName, const std::string &why)
             L"Failed to open file - " + reason};
 }
 
-// Zeroed block buffer, or null when it cannot be had: room for the digits
-// of a hex dump of textSize characters, which hold at most that many digits,
-// so a short text needs far less than a full file.
+// Zeroed block buffer for a hex dump of textSize characters, or null when
+// it cannot be had.
 std::unique_ptr<uint8_t[]> NewBlockBuffer(size_t textSize = EC_MAX_DUMP_FILE_BYTES)
 {
-    const size_t room = std::min<size_t>(EC_DUMP_BUFFER_SIZE, textSize / 2 + 1);
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[room]());
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[ECDumpRoom(textSize)]());
 }
 
 constexpr qint64 kReadChunk = 64 * 1024;

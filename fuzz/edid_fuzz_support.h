@@ -81,9 +81,8 @@ public:
             std::abort();
         collection.Tree = this;
         root_ = collection.Root.get();
-        blocks_ = collection.BlocksNode;
         entries_.emplace_back(root_);
-        entries_.emplace_back(blocks_);
+        entries_.emplace_back(collection.BlocksNode);
     }
 
     // Every path of the tree, in chain order; good until the next call.
@@ -121,11 +120,9 @@ public:
     ECEntry *Find(std::wstring_view path)
     {
         Refresh();
-        const size_t at = text_.size();
-        text_.append(path);
-        const Path key{at, path.size(), std::hash<std::wstring_view>{}(path)};
+        const Path key = Keep(path);
         ECEntry *node = Lookup(key);
-        text_.resize(at);
+        text_.resize(key.at);
         return node;
     }
 
@@ -157,6 +154,8 @@ private:
 
     static size_t Id(ECTreeItem item) { return reinterpret_cast<size_t>(item) - 1; }
 
+    // The root and the block count, made before the index was attached,
+    // are entries 0 and 1.
     size_t EntryOf(const ECEntry *node) const
     {
         return node->TreeItem ? Id(node->TreeItem) : node == root_ ? 0 : 1;
@@ -198,8 +197,15 @@ private:
         } else {
             e.node->GetPath(scratch_);
         }
-        e.path = Path{text_.size(), scratch_.size(), std::hash<std::wstring_view>{}(scratch_)};
-        text_.append(scratch_);
+        e.path = Keep(scratch_);
+    }
+
+    // path added to the kept text.
+    Path Keep(std::wstring_view path)
+    {
+        const Path p{text_.size(), path.size(), std::hash<std::wstring_view>{}(path)};
+        text_.append(path);
+        return p;
     }
 
     void List(size_t i)
@@ -283,7 +289,6 @@ private:
     }
 
     ECEntry *root_ = nullptr;
-    ECEntry *blocks_ = nullptr;
     Storage &s_;
     std::wstring &text_ = s_.text;
     std::wstring &scratch_ = s_.scratch;

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
 
     // Exactly the documented room, so a write past it shows. Made once and
-    // cleared for each input: a fresh pair each time costs more than the
-    // parsing.
+    // cleared for each input as far as its text can reach: a fresh pair
+    // each time costs more than the parsing.
     static const auto whole = std::make_unique<uint8_t[]>(EC_DUMP_BUFFER_SIZE);
     static const auto split = std::make_unique<uint8_t[]>(EC_DUMP_BUFFER_SIZE);
-    std::memset(whole.get(), 0, EC_DUMP_BUFFER_SIZE);
-    std::memset(split.get(), 0, EC_DUMP_BUFFER_SIZE);
+    std::memset(whole.get(), 0, ECDumpRoom(size));
+    std::memset(split.get(), 0, ECDumpRoom(size));
     bool overflow = false;
     const int digits = ECParseHexDump(whole.get(), text, length, &overflow);
     if (digits < 0 || digits > EC_MAX_DUMP_DIGITS + 1 || overflow != (digits > EC_MAX_DUMP_DIGITS))
