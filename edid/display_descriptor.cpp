@@ -193,7 +193,10 @@ void DisplayDescriptor::BuildTree(ECEntry *node)
 ECVariant DisplayDescriptor::GetReservedZero(int, uint8_t *data, EntryInfo *)
 {
     ECVariant v;
-    v.SetText(*data == 0 ? std::wstring(L"OK (0)") : kv::formatC(L"BAD (%d", *data));
+    if (*data == 0)
+        v.SetText(L"OK (0)");
+    else
+        v.SetText(kv::formatC(L"BAD (%d", *data));
     return v;
 }
 
@@ -226,15 +229,15 @@ ECVariant DisplayDescriptor::GetDescriptorText(int, uint8_t *data, EntryInfo *)
     // A zero byte ends the text like a line feed: a descriptor just made a
     // text (its template is all zeros) shows an empty text, not 13 glyphs.
     std::wstring all;
+    all.reserve(DescriptorLength - 5);
     for (int i = 5; i < DescriptorLength && data[i] != 0; ++i)
         all.push_back(static_cast<wchar_t>(data[i]));
-    const size_t end = all.find_last_of(L"\r\n");
-    ECVariant v;
     // A text without a line feed (a full 13 characters) shows whole.
-    if (end == std::wstring::npos)
-        v.SetText(all);
-    else
-        v.SetText(all.substr(0, end));
+    const size_t end = all.find_last_of(L"\r\n");
+    if (end != std::wstring::npos)
+        all.resize(end);
+    ECVariant v;
+    v.SetText(std::move(all));
     return v;
 }
 

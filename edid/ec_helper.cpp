@@ -78,10 +78,7 @@ ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
         v.SetText(std::wstring_view(kGoodChecksumTexts.text[data[127]], 10));
         return v;
     }
-    std::wstring text = L"Bad (Expected XXh, Got XXh)";
-    ECPutHexByte(&text[14], BlockChecksum(data));
-    ECPutHexByte(&text[23], data[127]);
-    v.SetText(std::move(text));
+    v.Text.SetBadChecksum(BlockChecksum(data), data[127]);
     return v;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include "edid/ec_label.h"
+#include "edid/ec_text.h"
 
 void ECValueText::SetDecimal(int64_t n)
 {
@@ -15,6 +16,12 @@ void ECValueText::SetReal(double x)
 {
     pending_ = Pending::Real;
     real_ = x;
+}
+
+void ECValueText::SetBadChecksum(uint8_t expected, uint8_t got)
+{
+    pending_ = Pending::BadChecksum;
+    decimal_ = expected * 256 + got;
 }
 
 void ECValueText::SetView(std::wstring_view text)
@@ -37,6 +44,7 @@ void ECValueText::CopyFrom(const ECValueText &other)
         text_ = other.text_;
         break;
     case Pending::Decimal:
+    case Pending::BadChecksum:
         decimal_ = other.decimal_;
         break;
     case Pending::Real:
@@ -48,8 +56,15 @@ void ECValueText::CopyFrom(const ECValueText &other)
     }
 }
 
-size_t ECValueText::PrintNumber(wchar_t (&wide)[32]) const
+size_t ECValueText::PrintPending(wchar_t (&wide)[32]) const
 {
+    if (pending_ == Pending::BadChecksum) {
+        constexpr std::wstring_view text = L"Bad (Expected XXh, Got XXh)";
+        std::copy(text.begin(), text.end(), wide);
+        ECPutHexByte(&wide[14], static_cast<uint8_t>(decimal_ >> 8));
+        ECPutHexByte(&wide[23], static_cast<uint8_t>(decimal_));
+        return text.size();
+    }
     char digits[32];
     std::to_chars_result printed{};
     if (pending_ == Pending::Decimal)
@@ -64,9 +79,10 @@ void ECValueText::Print() const
 {
     switch (pending_) {
     case Pending::Decimal:
-    case Pending::Real: {
+    case Pending::Real:
+    case Pending::BadChecksum: {
         wchar_t wide[32];
-        const size_t length = PrintNumber(wide);
+        const size_t length = PrintPending(wide);
         pending_ = Pending::None;
         text_.assign(wide, length);
         return;
@@ -82,9 +98,9 @@ void ECValueText::Print() const
 
 void ECValueText::AppendTo(std::wstring &out) const
 {
-    if (pending_ == Pending::Decimal || pending_ == Pending::Real) {
+    if (pending_ == Pending::Decimal || pending_ == Pending::Real || pending_ == Pending::BadChecksum) {
         wchar_t wide[32];
-        out.append(wide, PrintNumber(wide));
+        out.append(wide, PrintPending(wide));
         return;
     }
     out.append(view());
@@ -94,7 +110,7 @@ bool operator==(const ECValueText &a, const ECValueText &b)
 {
     using P = ECValueText::Pending;
     if (a.pending_ == b.pending_) {
-        if (a.pending_ == P::Decimal && a.decimal_ == b.decimal_)
+        if ((a.pending_ == P::Decimal || a.pending_ == P::BadChecksum) && a.decimal_ == b.decimal_)
             return true;
         if (a.pending_ == P::Real && std::bit_cast<uint64_t>(a.real_) == std::bit_cast<uint64_t>(b.real_))
             return true;

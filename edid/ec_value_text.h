@@ -2,7 +2,8 @@
 //
 // A tree reads every field once while it is built, and most values are
 // numbers nobody looks at as text: a number's text is printed only when it
-// is first read. Text from a literal (a choice line of a codec's list) is
+// is first read, and so is a bad checksum's, which every change of a
+// block's bytes reads, copies and compares. Text from a literal (a choice line of a codec's list) is
 // borrowed until read, like a label's (ec_label.h).
 #pragma once
 
@@ -17,7 +18,7 @@ public:
     ECValueText() = default;
     ECValueText(std::wstring text) : text_(std::move(text)) {}
     ECValueText(const wchar_t *text) : text_(text ? text : L"") {}
-    // A number not yet printed or a borrowed text is copied as such; the
+    // A text not yet printed or a borrowed one is copied as such; the
     // text left from an earlier value is not (codecs return one reused
     // value from every getter).
     ECValueText(const ECValueText &other) { CopyFrom(other); }
@@ -55,7 +56,7 @@ public:
     bool empty() const { return pending_ == Pending::Borrowed ? length_ == 0 : pending_ == Pending::None && text_.empty(); }
     void clear() { *this = std::wstring(); }
 
-    // The text appended to out; a number not yet printed is printed there only.
+    // The text appended to out; a text not yet printed is printed there only.
     void AppendTo(std::wstring &out) const;
 
     // Decimal digits of n, with a minus when negative ("%d", "%u").
@@ -64,21 +65,23 @@ public:
     void SetReal(double x);
     // text itself when it lies in the program's literals, else a copy.
     void SetView(std::wstring_view text);
+    // "Bad (Expected XXh, Got XXh)", the bytes in hexadecimal.
+    void SetBadChecksum(uint8_t expected, uint8_t got);
 
     friend bool operator==(const ECValueText &a, const ECValueText &b);
 
 private:
-    enum class Pending : uint8_t { None, Decimal, Real, Borrowed };
+    enum class Pending : uint8_t { None, Decimal, Real, Borrowed, BadChecksum };
     void Print() const;
-    // A pending number's text into wide; its length.
-    size_t PrintNumber(wchar_t (&wide)[32]) const;
+    // The text of a pending number or checksum into wide; its length.
+    size_t PrintPending(wchar_t (&wide)[32]) const;
     void CopyFrom(const ECValueText &other);
 
     mutable std::wstring text_;
     mutable Pending pending_ = Pending::None;
     uint32_t length_ = 0; // of borrowed_
     union {
-        int64_t decimal_ = 0;
+        int64_t decimal_ = 0; // also a bad checksum's bytes, expected * 256 + got
         double real_;
         const wchar_t *borrowed_;
     };

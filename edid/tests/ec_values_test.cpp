@@ -116,6 +116,8 @@ TEST(ECVariant, ACopyOfAReusedValueHoldsItsCurrentValue)
     expectCopies(L"1234567");
     scratch.SetReal(2.5);
     expectCopies(L"2.5");
+    scratch.Text.SetBadChecksum(0xCF, 0x05);
+    expectCopies(L"Bad (Expected CFh, Got 05h)");
     scratch.SetText(std::wstring_view(kLine));
     EXPECT_EQ(ECVariant(scratch).Text.view().data(), kLine) << "a borrowed text stays borrowed";
     expectCopies(kLine);
@@ -131,6 +133,15 @@ TEST(ECVariant, SameAsComparesTheTextsHoweverTheyAreHeld)
     EXPECT_TRUE(ECVariant::FromReal(NAN).SameAs(ECVariant::FromReal(NAN)));
     EXPECT_FALSE(ECVariant::FromInt(5).SameAs(ECVariant::FromText(std::wstring(L"5 "))));
     EXPECT_TRUE(ECVariant::FromChoice(2).SameAs(ECVariant::FromChoice(2)));
+    auto badChecksum = [](uint8_t expected, uint8_t got) {
+        ECVariant v;
+        v.Text.SetBadChecksum(expected, got);
+        return v;
+    };
+    EXPECT_TRUE(badChecksum(0x12, 0x34).SameAs(badChecksum(0x12, 0x34)));
+    EXPECT_FALSE(badChecksum(0x12, 0x34).SameAs(badChecksum(0x34, 0x12)));
+    EXPECT_TRUE(badChecksum(0xAB, 0x00).SameAs(ECVariant::FromText(std::wstring(L"Bad (Expected ABh, Got 00h)"))));
+    EXPECT_FALSE(badChecksum(0xAB, 0x00).SameAs(ECVariant::FromText(std::wstring(L"Bad (Expected ABh, Got 01h)"))));
 }
 
 TEST(ECVariant, TextFromAPartOfABufferIsCopiedUnlessTheBufferIsALiteral)
