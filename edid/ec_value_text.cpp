@@ -96,14 +96,17 @@ void ECValueText::Print() const
     }
 }
 
+std::wstring_view ECValueText::Shown(wchar_t (&wide)[32]) const
+{
+    if (pending_ == Pending::Decimal || pending_ == Pending::Real || pending_ == Pending::BadChecksum)
+        return std::wstring_view(wide, PrintPending(wide));
+    return view();
+}
+
 void ECValueText::AppendTo(std::wstring &out) const
 {
-    if (pending_ == Pending::Decimal || pending_ == Pending::Real || pending_ == Pending::BadChecksum) {
-        wchar_t wide[32];
-        out.append(wide, PrintPending(wide));
-        return;
-    }
-    out.append(view());
+    wchar_t wide[32];
+    out.append(Shown(wide));
 }
 
 bool operator==(const ECValueText &a, const ECValueText &b)
@@ -115,5 +118,6 @@ bool operator==(const ECValueText &a, const ECValueText &b)
         if (a.pending_ == P::Real && std::bit_cast<uint64_t>(a.real_) == std::bit_cast<uint64_t>(b.real_))
             return true;
     }
-    return a.view() == b.view();
+    wchar_t wideA[32], wideB[32];
+    return a.Shown(wideA) == b.Shown(wideB);
 }

@@ -75,6 +75,8 @@ private:
     void Print() const;
     // The text of a pending number or checksum into wide; its length.
     size_t PrintPending(wchar_t (&wide)[32]) const;
+    // The text, a pending one printed into wide and left pending.
+    std::wstring_view Shown(wchar_t (&wide)[32]) const;
     void CopyFrom(const ECValueText &other);
 
     mutable std::wstring text_;
