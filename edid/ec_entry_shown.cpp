@@ -53,7 +53,8 @@ void ECEntry::AppendInt(std::wstring &out) const
         // fast printing paths apply.
         const bool usable = OneConversion(Info->Format.view(), L"diouxXc");
         out.append(Info->Prefix.view()).append(L"0x");
-        out.append(kv::formatC(usable ? Info->Format.c_str() : L"%x", v.Int)).append(Info->Suffix.view());
+        kv::appendFormatC(out, usable ? Info->Format.c_str() : L"%x", v.Int);
+        out.append(Info->Suffix.view());
         return;
     }
     AppendAffixedValue(out, v.Text);
@@ -62,7 +63,9 @@ void ECEntry::AppendInt(std::wstring &out) const
 void ECEntry::AppendReal(std::wstring &out) const
 {
     const bool usable = OneConversion(Info->Format.view(), L"eEfFgGaA");
-    AppendAffixed(out, kv::formatC(usable ? Info->Format.c_str() : L"%g", Info->LastValue.Real));
+    out.append(Info->Prefix.view());
+    kv::appendFormatC(out, usable ? Info->Format.c_str() : L"%g", Info->LastValue.Real);
+    out.append(Info->Suffix.view());
 }
 
 void ECEntry::AppendBit(std::wstring &out) const

@@ -235,12 +235,12 @@ bool FormatIntegers(const wchar_t *format, va_list args, std::wstring &out)
 
 } // namespace
 
-std::wstring formatCv(const wchar_t *format, va_list args)
+void appendFormatCv(std::wstring &out, const wchar_t *format, va_list args)
 {
-    std::wstring fast;
-    fast.reserve(std::wcslen(format) + 16);
-    if (FormatIntegers(format, args, fast))
-        return fast;
+    const size_t start = out.size();
+    if (FormatIntegers(format, args, out))
+        return;
+    out.resize(start);
     CLocaleScope scope;
     char narrowFormat[128];
     if (NarrowTwin(format, narrowFormat, sizeof narrowFormat)) {
@@ -250,27 +250,42 @@ std::wstring formatCv(const wchar_t *format, va_list args)
         const int n = std::vsnprintf(small, sizeof small, narrowFormat, again);
         va_end(again);
         if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-            // ASCII: numbers and the format's own text. Into the string
-            // already reserved, which mostly has the room.
-            fast.assign(small, small + n);
-            return fast;
+            // ASCII: numbers and the format's own text.
+            out.append(small, small + n);
+            return;
         }
     }
-    std::wstring out(128, L'\0');
+    std::wstring wide(128, L'\0');
     for (;;) {
         va_list again;
         va_copy(again, args);
-        const int n = std::vswprintf(out.data(), out.size(), format, again);
+        const int n = std::vswprintf(wide.data(), wide.size(), format, again);
         va_end(again);
         if (n >= 0) {
-            out.resize(static_cast<size_t>(n));
-            return out;
+            out.append(wide, 0, static_cast<size_t>(n));
+            return;
         }
         // vswprintf does not say how much it needs: grow until it fits.
-        if (out.size() > (1u << 22))
-            return std::wstring();
-        out.resize(out.size() * 4);
+        if (wide.size() > (1u << 22))
+            return;
+        wide.resize(wide.size() * 4);
     }
+}
+
+void appendFormatC(std::wstring &out, const wchar_t *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    appendFormatCv(out, format, args);
+    va_end(args);
+}
+
+std::wstring formatCv(const wchar_t *format, va_list args)
+{
+    std::wstring out;
+    out.reserve(std::wcslen(format) + 16);
+    appendFormatCv(out, format, args);
+    return out;
 }
 
 std::wstring formatC(const wchar_t *format, ...)

@@ -15,6 +15,10 @@ std::string formatCv(const char *format, va_list args) __attribute__((format(pri
 // wchar_t* arguments.
 std::wstring formatC(const wchar_t *format, ...);
 std::wstring formatCv(const wchar_t *format, va_list args);
+// The same text appended to out, which keeps what it held; for callers that
+// print many values into one string.
+void appendFormatC(std::wstring &out, const wchar_t *format, ...);
+void appendFormatCv(std::wstring &out, const wchar_t *format, va_list args);
 
 // The C locale, for the *_l functions (strtod_l); created once, never freed.
 locale_t cLocale();

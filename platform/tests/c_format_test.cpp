@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <string>
 
 #include "platform/c_format.h"
@@ -73,6 +74,28 @@ TEST(CFormat, IntegerFormatsPrintAsTheLibraryDoes)
     EXPECT_EQ(kv::formatC(L"V%d.%d and %.2X-%.2X", 1, 4, 0x36, 0x47), L"V1.4 and 36-47");
     // Formats the shorter way does not take still print in full.
     EXPECT_EQ(kv::formatC(L"%*d|%c|%ls|%g", 4, 7, 'Y', L"kg", 0.5), L"   7|Y|kg|0.5");
+}
+
+// Appending prints what formatC prints after what the string held, whichever
+// way the format takes, a failed integer-only attempt leaving nothing behind.
+TEST(CFormat, AppendingKeepsTheTextBefore)
+{
+    const std::wstring before = L"held: ";
+    const std::wstring long_part(300, L'z');
+    struct Case {
+        std::wstring expected;
+        std::function<void(std::wstring &)> append;
+    };
+    const Case cases[] = {
+        {L"Block 7 [x]", [](std::wstring &out) { kv::appendFormatC(out, L"Block %d [x]", 7); }},
+        {L"7 and 0.125", [](std::wstring &out) { kv::appendFormatC(out, L"%d and %.3f", 7, 0.125); }},
+        {L"<" + long_part + L">", [&](std::wstring &out) { kv::appendFormatC(out, L"<%ls>", long_part.c_str()); }},
+    };
+    for (const Case &c : cases) {
+        std::wstring out = before;
+        c.append(out);
+        EXPECT_EQ(out, before + c.expected);
+    }
 }
 
 } // namespace
