@@ -3,8 +3,9 @@
 // A tree reads every field once while it is built, and most values are
 // numbers nobody looks at as text: a number's text is printed only when it
 // is first read, and so is a bad checksum's, which every change of a
-// block's bytes reads, copies and compares. Text from a literal (a choice line of a codec's list) is
-// borrowed until read, like a label's (ec_label.h).
+// block's bytes reads, copies and compares. Text from a literal (a choice
+// line of a codec's list) is borrowed until read, like a label's
+// (ec_label.h).
 #pragma once
 
 #include <cstdint>
