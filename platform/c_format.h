@@ -16,7 +16,7 @@ std::string formatCv(const char *format, va_list args) __attribute__((format(pri
 std::wstring formatC(const wchar_t *format, ...);
 std::wstring formatCv(const wchar_t *format, va_list args);
 // The same text appended to out, which keeps what it held; for callers that
-// print many values into one string.
+// print many values into one string. No argument may point into out.
 void appendFormatC(std::wstring &out, const wchar_t *format, ...);
 void appendFormatCv(std::wstring &out, const wchar_t *format, va_list args);
 
