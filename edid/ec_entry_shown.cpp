@@ -40,6 +40,16 @@ bool OneConversion(std::wstring_view fmt, const wchar_t *allowed)
     return conversions == 1;
 }
 
+// The one place a shown value is put between its node's Prefix and Suffix:
+// print appends the value to out in between.
+template <class Print>
+void Affixed(const EntryInfo &info, std::wstring &out, Print print)
+{
+    out.append(info.Prefix.view());
+    print();
+    out.append(info.Suffix.view());
+}
+
 } // namespace
 
 // Each shown text is appended to a string the caller may keep: the summary
@@ -52,9 +62,10 @@ void ECEntry::AppendInt(std::wstring &out) const
         // The number alone through the format: no text argument, so the
         // fast printing paths apply.
         const bool usable = OneConversion(Info->Format.view(), L"diouxXc");
-        out.append(Info->Prefix.view()).append(L"0x");
-        kv::appendFormatC(out, usable ? Info->Format.c_str() : L"%x", v.Int);
-        out.append(Info->Suffix.view());
+        Affixed(*Info, out, [&] {
+            out.append(L"0x");
+            kv::appendFormatC(out, usable ? Info->Format.c_str() : L"%x", v.Int);
+        });
         return;
     }
     AppendAffixedValue(out, v.Text);
@@ -63,9 +74,7 @@ void ECEntry::AppendInt(std::wstring &out) const
 void ECEntry::AppendReal(std::wstring &out) const
 {
     const bool usable = OneConversion(Info->Format.view(), L"eEfFgGaA");
-    out.append(Info->Prefix.view());
-    kv::appendFormatC(out, usable ? Info->Format.c_str() : L"%g", Info->LastValue.Real);
-    out.append(Info->Suffix.view());
+    Affixed(*Info, out, [&] { kv::appendFormatC(out, usable ? Info->Format.c_str() : L"%g", Info->LastValue.Real); });
 }
 
 void ECEntry::AppendBit(std::wstring &out) const
@@ -101,15 +110,13 @@ void ECEntry::AppendChoice(std::wstring &out) const
 
 void ECEntry::AppendAffixed(std::wstring &out, std::wstring_view value) const
 {
-    out.append(Info->Prefix.view()).append(value).append(Info->Suffix.view());
+    Affixed(*Info, out, [&] { out.append(value); });
 }
 
 // A number's text is printed straight into out.
 void ECEntry::AppendAffixedValue(std::wstring &out, const ECValueText &value) const
 {
-    out.append(Info->Prefix.view());
-    value.AppendTo(out);
-    out.append(Info->Suffix.view());
+    Affixed(*Info, out, [&] { value.AppendTo(out); });
 }
 
 std::wstring ECEntry::Formatted(void (ECEntry::*append)(std::wstring &) const)

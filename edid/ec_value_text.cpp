@@ -77,28 +77,20 @@ size_t ECValueText::PrintPending(wchar_t (&wide)[32]) const
 
 void ECValueText::Print() const
 {
-    switch (pending_) {
-    case Pending::Decimal:
-    case Pending::Real:
-    case Pending::BadChecksum: {
+    if (Printable()) {
         wchar_t wide[32];
         const size_t length = PrintPending(wide);
         pending_ = Pending::None;
         text_.assign(wide, length);
-        return;
-    }
-    case Pending::Borrowed:
+    } else if (pending_ == Pending::Borrowed) {
         pending_ = Pending::None;
         text_.assign(borrowed_, length_);
-        return;
-    case Pending::None:
-        return;
     }
 }
 
 std::wstring_view ECValueText::Shown(wchar_t (&wide)[32]) const
 {
-    if (pending_ == Pending::Decimal || pending_ == Pending::Real || pending_ == Pending::BadChecksum)
+    if (Printable())
         return std::wstring_view(wide, PrintPending(wide));
     return view();
 }

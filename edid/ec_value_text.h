@@ -74,6 +74,8 @@ public:
 private:
     enum class Pending : uint8_t { None, Decimal, Real, Borrowed, BadChecksum };
     void Print() const;
+    // A number or checksum not yet printed (not a borrowed text).
+    bool Printable() const { return pending_ != Pending::None && pending_ != Pending::Borrowed; }
     // The text of a pending number or checksum into wide; its length.
     size_t PrintPending(wchar_t (&wide)[32]) const;
     // The text, a pending one printed into wide and left pending.
