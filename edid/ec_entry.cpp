@@ -149,10 +149,13 @@ void ECChain::Watch(ECEntry *node)
     // A block has a handful of dependent nodes: one allocation, not several.
     if (watchers_.empty())
         watchers_.reserve(32);
-    auto at = std::lower_bound(watchers_.begin(), watchers_.end(), node,
-                               [](const ECEntry *a, const ECEntry *b) { return a->chainOrder_ < b->chainOrder_; });
-    watchers_.insert(at, node);
+    watchers_.insert(std::lower_bound(watchers_.begin(), watchers_.end(), node, &ECChain::Earlier), node);
     node->watched_ = true;
+}
+
+bool ECChain::Earlier(const ECEntry *a, const ECEntry *b)
+{
+    return a->chainOrder_ < b->chainOrder_;
 }
 
 ECEntry *ECChain::WatcherAfter(uint64_t order) const
@@ -160,6 +163,18 @@ ECEntry *ECChain::WatcherAfter(uint64_t order) const
     auto at = std::upper_bound(watchers_.begin(), watchers_.end(), order,
                                [](uint64_t o, const ECEntry *n) { return o < n->chainOrder_; });
     return at == watchers_.end() ? nullptr : *at;
+}
+
+ECEntry *ECChain::WatcherAfter(const ECEntry *watcher, size_t &at) const
+{
+    if (at >= watchers_.size() || watchers_[at] != watcher) {
+        const auto found = std::lower_bound(watchers_.begin(), watchers_.end(), watcher, &ECChain::Earlier);
+        at = static_cast<size_t>(found - watchers_.begin());
+        // A watcher that left the list is followed by the one in its place.
+        if (found == watchers_.end() || *found != watcher)
+            return found == watchers_.end() ? nullptr : *found;
+    }
+    return ++at < watchers_.size() ? watchers_[at] : nullptr;
 }
 
 void *ECEntry::operator new(size_t size)
@@ -407,8 +422,9 @@ void ECEntry::PropagateChange()
             // walk goes by creation order, so it survives that, and it stops
             // before nodes created during this pass.
             const uint64_t last = chain.NextOrder();
+            size_t at = 0;
             for (ECEntry *node = chain.WatcherAfter(0); node && node->chainOrder_ < last;
-                 node = chain.WatcherAfter(node->chainOrder_)) {
+                 node = chain.WatcherAfter(node, at)) {
                 for (size_t k = 0; k < node->Dependencies->size(); ++k) {
                     if (!MatchPattern((*node->Dependencies)[k], changed))
                         continue;

@@ -98,10 +98,16 @@ public:
     void Watch(ECEntry *node);
     // The first watcher created after the node numbered order; null when none.
     ECEntry *WatcherAfter(uint64_t order) const;
+    // The watcher after watcher, a live one. at is where the walk found
+    // watcher (the first watcher is at 0): a walk over a list that did not
+    // change costs a step a watcher, not a search.
+    ECEntry *WatcherAfter(const ECEntry *watcher, size_t &at) const;
     // The number the next node joining the chain gets.
     uint64_t NextOrder() const { return nextOrder_; }
 
 private:
+    static bool Earlier(const ECEntry *a, const ECEntry *b);
+
     ECEntry *head_ = nullptr;
     ECEntry *tail_ = nullptr;
     size_t count_ = 0;

@@ -276,6 +276,38 @@ TEST_F(TreeFixture, RethinkRebuildsTheSubtreeDuringPropagation)
     EXPECT_EQ(items->ChildCount(), 2);
 }
 
+TEST_F(TreeFixture, PassReachesEveryLaterDependentOnceWhenARethinkReshapesTheList)
+{
+    ECEntry *s = Field(root.get(), L"S", 0);
+    ECEntry *earlier = Follower(root.get(), L"Earlier", 1, L":/s");
+    ECEntry *group = nullptr;
+    // Deletes a dependent made before it and rebuilds a dependent child:
+    // the first moves every later dependent down the list, the second is
+    // made during the pass and waits for the next change.
+    auto rethink = [&](ECEntry *node) {
+        delete earlier;
+        earlier = nullptr;
+        node->DeleteChilds();
+        Follower(node, L"Child", 4, L":/s");
+    };
+    group = new ECEntry(&tree, root.get(),
+                        MakeEntryInfo(ECT_INT | ECT_RETHINK_ON_DEPEND, L"Group", L"", L"", nullptr,
+                                      [](int, uint8_t *, EntryInfo *) { return ECVariant::FromInt(0); }),
+                        store.bytes, 0, rethink);
+    group->AddDependency(L":/s");
+    Follower(group, L"Child", 4, L":/s");
+    ECEntry *later = Field(root.get(), L"Later", 6, ECT_INT | ECT_COMPARE_ON_DEPEND);
+    later->AddDependency(L":/s");
+    store.reads = 0;
+
+    s->SetValue(ECVariant::FromInt(7));
+
+    EXPECT_EQ(store.bytes[1], 8) << "the first dependent ran before it was deleted";
+    EXPECT_EQ(store.reads, 1 + 1) << "the setter's re-read, then the later dependent once";
+    EXPECT_EQ(store.bytes[4], 0) << "a dependent made during the pass is not re-evaluated in it";
+    ASSERT_EQ(group->ChildCount(), 1);
+}
+
 TEST_F(TreeFixture, InternalInconsistenciesNameTheOperation)
 {
     auto expectThrow = [](const std::function<void()> &fn, const char *text) {
