@@ -1,6 +1,7 @@
 #include "edid/ec_helper.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "edid/ec_entry.h"
@@ -35,11 +36,26 @@ void ECHelper::ClearReserved(int param, uint8_t *data, EntryInfo *, ECVariant)
     *data = static_cast<uint8_t>(*data & ~param);
 }
 
+namespace {
+
+// The sum of a block's 128 bytes, eight at a time: every set of a field
+// reads the checksum twice and writes it once.
+unsigned SumOfBlock(const uint8_t *block)
+{
+    uint64_t lanes = 0; // four 16-bit sums, each at most 16 * 2 * 255
+    for (int i = 0; i < 128; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, block + i, 8);
+        lanes += (word & 0x00FF00FF00FF00FFu) + ((word >> 8) & 0x00FF00FF00FF00FFu);
+    }
+    return static_cast<unsigned>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+}
+
+} // namespace
+
 uint8_t ECHelper::BlockChecksum(const uint8_t *block)
 {
-    unsigned sum = 0;
-    for (int i = 0; i < 127; ++i)
-        sum += block[i];
+    const unsigned sum = SumOfBlock(block) - block[127];
     return static_cast<uint8_t>((256 - (sum & 0xFF)) & 0xFF);
 }
 
@@ -70,11 +86,8 @@ constexpr GoodChecksumTexts kGoodChecksumTexts = MakeGoodChecksumTexts();
 
 ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
 {
-    unsigned sum = 0;
-    for (int i = 0; i < 128; ++i)
-        sum += data[i];
     ECVariant v;
-    if ((sum & 0xFF) == 0) {
+    if ((SumOfBlock(data) & 0xFF) == 0) {
         v.SetText(std::wstring_view(kGoodChecksumTexts.text[data[127]], 10));
         return v;
     }

@@ -321,6 +321,16 @@ TEST(SharedHandlers, ChecksumTexts)
     EXPECT_EQ(block[127], 0xCF);
     EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Good (CFh)");
 
+    // Full blocks: every byte but the last counts, wherever it stands.
+    std::memset(block, 0xFF, sizeof block);
+    EXPECT_EQ(ECHelper::BlockChecksum(block), 0x7F); // 127 x FFh = 7E81h
+    block[127] = 0x7F;
+    EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Good (7Fh)");
+    for (int i = 0; i < 128; ++i)
+        block[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(ECHelper::BlockChecksum(block), 0xBF); // 0 + 1 + ... + 126 = 1F41h
+    EXPECT_EQ(ECHelper::GetChecksum(0, block, nullptr).Text, L"Bad (Expected BFh, Got 7Fh)");
+
     // Every good sum, with the checksum byte in both digits.
     for (int b = 0; b < 256; ++b) {
         std::memset(block, 0, sizeof block);
