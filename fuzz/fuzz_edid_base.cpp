@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edid/display_descriptor.h"
@@ -16,14 +17,11 @@
 
 namespace {
 
-void SetShown(ECEntry *node)
+void SetShown(const ECCollection &collection, ECEntry *node)
 {
     ECVariant value;
-    if (!ECShownValue(node, &value))
-        return;
-    node->SetValue(value);
-    if ((node->GetFlags() & ECT_RETHINK_ON_SET) && node->Rethink)
-        node->CallRethinkFunction();
+    if (ECShownValue(node, &value))
+        SetAsTheEditorDoes(collection, node, std::move(value));
 }
 
 } // namespace
@@ -49,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         ReadShown(node);
         if (!(node->GetFlags() & ECT_READ_ONLY) && node != c.BlocksNode)
-            SetShown(node);
+            SetShown(c, node);
     }
 
     // Input beyond the block picks kinds for the descriptors.

@@ -1,11 +1,5 @@
 // Blocks from outside (a sink, a file) entering a collection with the
-// library's codecs, then every writable field set from the same input, and
-// the sub-tree of a node that rebuilds it rebuilt, as the editor does. A
-// node over the block's own bytes skips that when the set changed neither
-// its value nor a byte: most values are out of range and change nothing,
-// and the rebuild would make the sub-tree that is there again. (A node over
-// a codec's working copy, as CEA-861's data blocks are, always rebuilds:
-// its set may change the copy alone, which the rebuild writes back.)
+// library's codecs, then every writable field set from the same input.
 // A block enters when it has 128 bytes, not all zero, and the collection
 // holds fewer than 256: then it is appended, else nothing changes. Every
 // block held sums to 0 modulo 256, and a version 1.x base block counts the
@@ -13,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,25 +43,6 @@ std::vector<int> CountingBlocks(const ECCollection &collection)
             out.push_back(i);
     }
     return out;
-}
-
-// Every block's bytes, end to end.
-void Snapshot(const ECCollection &collection, std::vector<uint8_t> &out)
-{
-    out.resize(static_cast<size_t>(collection.Count()) * 128);
-    for (int i = 0; i < collection.Count(); ++i)
-        collection.GetParser(i)->CopyOut(out.data() + 128 * i, 128);
-}
-
-bool OverBlockBytes(const ECCollection &collection, const ECEntry *node)
-{
-    const std::less<const uint8_t *> before;
-    for (int i = 0; i < collection.Count(); ++i) {
-        const ECRootParser *p = collection.GetParser(i);
-        if (!before(node->Data, p->Bytes.get()) && before(node->Data, p->Bytes.get() + p->Length))
-            return true;
-    }
-    return false;
 }
 
 void Check(const ECCollection &collection, int count, const std::vector<int> &counting)
@@ -108,29 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadSummary(collection.Root.get());
 
     size_t next = 0;
-    std::vector<uint8_t> before;
-    std::vector<uint8_t> after;
     for (const auto &path : paths) {
         ECEntry *node = index.Find(path);
         if (!node || node == collection.BlocksNode || (node->GetFlags() & ECT_READ_ONLY))
             continue;
         ReadShown(node);
-        const bool rebuilds = (node->GetFlags() & ECT_RETHINK_ON_SET) && node->Rethink;
-        const bool mayKeep = rebuilds && OverBlockBytes(collection, node);
-        ECVariant shown;
-        if (mayKeep) {
-            shown = node->Info->LastValue;
-            Snapshot(collection, before);
-        }
         int value = size ? static_cast<int8_t>(data[next++ % size]) : 0;
-        node->SetValue(ECVariant::FromInt(value));
-        if (mayKeep) {
-            Snapshot(collection, after);
-            if (after == before && node->Info->LastValue.SameAs(shown))
-                continue;
-        }
-        if (rebuilds)
-            node->CallRethinkFunction();
+        SetAsTheEditorDoes(collection, node, ECVariant::FromInt(value));
     }
 
     Check(collection, count, counting);
