@@ -208,8 +208,24 @@ ECEntry *ECHelper::AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t
 
 void ECHelper::PostToNode(ECEntry *node, const std::string &text, int level)
 {
-    if (node)
+    if (!node)
+        return;
+    // Widened into storage kept between messages, as a setter that refuses
+    // a value posts one on every set. A message posted while a handler is
+    // still reading another gets storage of its own.
+    static thread_local std::wstring kept;
+    static thread_local bool reading = false;
+    if (reading) {
         node->SendMessage(level, kv::cp1252ToWide(text));
+        return;
+    }
+    struct Reading {
+        Reading() { reading = true; }
+        ~Reading() { reading = false; }
+    } guard;
+    kept.clear();
+    kv::appendCp1252ToWide(kept, text);
+    node->SendMessage(level, kept);
 }
 
 void ECHelper::WriteName(char *buffer, int size, const std::wstring &name)

@@ -33,10 +33,15 @@ char cp1252Byte(char32_t ch)
 std::wstring cp1252ToWide(std::string_view text)
 {
     std::wstring out;
-    out.reserve(text.size());
+    appendCp1252ToWide(out, text);
+    return out;
+}
+
+void appendCp1252ToWide(std::wstring &out, std::string_view text)
+{
+    out.reserve(out.size() + text.size());
     for (char c : text)
         out.push_back(static_cast<wchar_t>(cp1252Char(static_cast<unsigned char>(c))));
-    return out;
 }
 
 std::string wideToCp1252(std::wstring_view text)

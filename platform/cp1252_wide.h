@@ -13,6 +13,8 @@ char32_t cp1252Char(unsigned char byte);
 char cp1252Byte(char32_t ch);
 
 std::wstring cp1252ToWide(std::string_view text);
+// The same appended to out, whose storage a caller may keep and reuse.
+void appendCp1252ToWide(std::wstring &out, std::string_view text);
 // Characters without a Windows-1252 byte become '?'.
 std::string wideToCp1252(std::wstring_view text);
 

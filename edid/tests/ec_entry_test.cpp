@@ -422,4 +422,28 @@ TEST_F(TreeFixture, MessagesClimbToTheRootHandler)
     EXPECT_EQ(messages.size(), 1u) << "the first tree's root hears nothing of the second";
 }
 
+TEST_F(TreeFixture, CodecMessagesArriveWholeWhenAHandlerPostsAnother)
+{
+    // A codec whose messages come from its leaf node.
+    struct Codec : ECHelper {
+        ECEntry *leaf = nullptr;
+        void Message(const std::string &text, int level) override { PostToNode(leaf, text, level); }
+    } codec;
+    codec.leaf = Field(root.get(), L"Leaf", 0);
+    std::vector<std::wstring> seen;
+    root->OnMessage = [&](int, const std::wstring &text) {
+        if (seen.empty()) {
+            seen.push_back(L"");
+            codec.Message("posted by the handler", 16);
+        }
+        seen.push_back(text); // read after the handler's own message
+    };
+    codec.Message("first \xE9", 16);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], L"posted by the handler");
+    EXPECT_EQ(seen[2], L"first \u00e9") << "the first text, widened, outlives the second";
+    codec.Message("again", 32);
+    EXPECT_EQ(seen.back(), L"again");
+}
+
 } // namespace
