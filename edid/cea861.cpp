@@ -108,7 +108,7 @@ CEA861::~CEA861()
     delete Root;
 }
 
-void CEA861::Message(const std::string &text, int level)
+void CEA861::Message(std::string_view text, int level)
 {
     PostToNode(Root, text, level);
 }

@@ -42,7 +42,7 @@ public:
     CEA861(const CEA861 &) = delete;
     CEA861 &operator=(const CEA861 &) = delete;
 
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
     void GetName(char *buffer, int size) override;
 
     // A 128-byte block whose byte 0 is 02h.

@@ -102,7 +102,7 @@ DisplayDescriptor::~DisplayDescriptor()
     delete Root;
 }
 
-void DisplayDescriptor::Message(const std::string &text, int level)
+void DisplayDescriptor::Message(std::string_view text, int level)
 {
     PostToNode(Root, text, level);
 }

@@ -29,7 +29,7 @@ public:
     DisplayDescriptor(const DisplayDescriptor &) = delete;
     DisplayDescriptor &operator=(const DisplayDescriptor &) = delete;
 
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
 
     static constexpr int AnyRevision = 0x7FFFFFFF;
     static constexpr int DescriptorLength = 18;

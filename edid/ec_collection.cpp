@@ -52,7 +52,7 @@ ECRootParser::~ECRootParser()
     Codec.reset();
 }
 
-void ECRootParser::Message(const std::string &text, int level)
+void ECRootParser::Message(std::string_view text, int level)
 {
     if (Root && Root->OnMessage)
         Root->OnMessage(level, kv::cp1252ToWide(text));

@@ -30,7 +30,7 @@ public:
     ~ECRootParser() override;
 
     // To the collection root's message handler.
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
     void GetName(char *buffer, int size) override;
 
     // With a buffer and size: 0 when size < Length, else copies Length bytes

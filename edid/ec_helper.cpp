@@ -206,7 +206,7 @@ ECEntry *ECHelper::AddReservedBits(ECEntry *parent, uint8_t *data, const uint8_t
                data);
 }
 
-void ECHelper::PostToNode(ECEntry *node, const std::string &text, int level)
+void ECHelper::PostToNode(ECEntry *node, std::string_view text, int level)
 {
     if (!node)
         return;

@@ -4,7 +4,7 @@
 // points their Data into the block's live bytes, and deletes its top node
 // (and so its sub-tree) in its destructor. Its messages go through Message
 // to its top node, which passes them up to the collection:
-//   void MyCodec::Message(const std::string &text, int level)
+//   void MyCodec::Message(std::string_view text, int level)
 //   { PostToNode(Root, text, level); }
 // Codecs send EC_MSG_ERROR when a setter refuses a value (naming the
 // permitted range, bytes left unchanged) and EC_MSG_WARNING when a value is
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "edid/ec_bit_field.h"
 #include "edid/ec_variant.h"
@@ -31,7 +32,7 @@ public:
     explicit ECHelper(ECTreeView *tree = nullptr) : Tree(tree) {}
     virtual ~ECHelper() = default;
     // text is 8-bit (Windows-1252).
-    virtual void Message(const std::string &text, int level) = 0;
+    virtual void Message(std::string_view text, int level) = 0;
     // Writes the codec's display name, at most size - 1 characters and a 0;
     // by default writes nothing.
     virtual void GetName(char *buffer, int size);
@@ -120,7 +121,7 @@ public:
 
 protected:
     // Hands an 8-bit message to node (normally the codec's top node).
-    static void PostToNode(ECEntry *node, const std::string &text, int level);
+    static void PostToNode(ECEntry *node, std::string_view text, int level);
     // GetName's work: name as 8-bit text, at most size - 1 characters and a 0.
     static void WriteName(char *buffer, int size, const std::wstring &name);
 };

@@ -79,7 +79,7 @@ ECUnknownBlock::~ECUnknownBlock()
     delete Root;
 }
 
-void ECUnknownBlock::Message(const std::string &text, int level)
+void ECUnknownBlock::Message(std::string_view text, int level)
 {
     PostToNode(Root, text, level);
 }

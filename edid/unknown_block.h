@@ -21,7 +21,7 @@ public:
     ECUnknownBlock(const ECUnknownBlock &) = delete;
     ECUnknownBlock &operator=(const ECUnknownBlock &) = delete;
 
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
     void GetName(char *buffer, int size) override;
 
     // Any 128-byte block that is not all zero.

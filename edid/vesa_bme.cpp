@@ -104,7 +104,7 @@ VESA_BME::~VESA_BME()
     delete TopNode;
 }
 
-void VESA_BME::Message(const std::string &text, int level)
+void VESA_BME::Message(std::string_view text, int level)
 {
     PostToNode(TopNode, text, level);
 }

@@ -24,7 +24,7 @@ public:
     VESA_BME(const VESA_BME &) = delete;
     VESA_BME &operator=(const VESA_BME &) = delete;
 
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
     // The block node's name, "Block 1 [VESA BME]".
     void GetName(char *buffer, int size) override;
 

@@ -29,7 +29,7 @@ VESA_DisplayID::~VESA_DisplayID()
     delete TopNode;
 }
 
-void VESA_DisplayID::Message(const std::string &text, int level)
+void VESA_DisplayID::Message(std::string_view text, int level)
 {
     PostToNode(TopNode, text, level);
 }

@@ -19,7 +19,7 @@ public:
     VESA_DisplayID(const VESA_DisplayID &) = delete;
     VESA_DisplayID &operator=(const VESA_DisplayID &) = delete;
 
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
 
     static bool Recognize(const uint8_t *bytes, int length);
     static void Register(ECCodecRegistry &registry);

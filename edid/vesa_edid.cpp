@@ -89,7 +89,7 @@ VESA_EDID::~VESA_EDID()
     delete Root;
 }
 
-void VESA_EDID::Message(const std::string &text, int level)
+void VESA_EDID::Message(std::string_view text, int level)
 {
     PostToNode(Root, text, level);
 }

@@ -26,7 +26,7 @@ public:
     VESA_EDID(const VESA_EDID &) = delete;
     VESA_EDID &operator=(const VESA_EDID &) = delete;
 
-    void Message(const std::string &text, int level) override;
+    void Message(std::string_view text, int level) override;
     void GetName(char *buffer, int size) override;
 
     // True for a 128-byte block starting with 00 FF FF FF FF FF FF 00.

@@ -27,7 +27,7 @@ public:
                            bytes, 0);
     }
     ~OtherBlock() override { delete Root; }
-    void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
+    void Message(std::string_view text, int level) override { PostToNode(Root, text, level); }
     ECEntry *Root = nullptr;
 };
 

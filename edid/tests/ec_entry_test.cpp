@@ -427,7 +427,7 @@ TEST_F(TreeFixture, CodecMessagesArriveWholeWhenAHandlerPostsAnother)
     // A codec whose messages come from its leaf node.
     struct Codec : ECHelper {
         ECEntry *leaf = nullptr;
-        void Message(const std::string &text, int level) override { PostToNode(leaf, text, level); }
+        void Message(std::string_view text, int level) override { PostToNode(leaf, text, level); }
     } codec;
     codec.leaf = Field(root.get(), L"Leaf", 0);
     std::vector<std::wstring> seen;

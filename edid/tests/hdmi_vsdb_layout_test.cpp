@@ -33,10 +33,10 @@ std::vector<uint8_t> Hdmi(std::vector<uint8_t> from4)
 
 class Recorder : public ECHelper {
 public:
-    void Message(const std::string &text, int level) override
+    void Message(std::string_view text, int level) override
     {
         EXPECT_EQ(level, EC_MSG_ERROR);
-        messages.push_back(text);
+        messages.emplace_back(text);
     }
     std::vector<std::string> messages;
 };

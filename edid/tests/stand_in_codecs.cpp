@@ -25,7 +25,7 @@ public:
                            bytes, 0);
     }
     ~StandInCodec() override { delete Root; }
-    void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
+    void Message(std::string_view text, int level) override { PostToNode(Root, text, level); }
     void GetName(char *buffer, int size) override
     {
         if (size <= 0)

@@ -20,7 +20,7 @@ public:
         new ECEntry(tree, parent, info, nullptr, 0);
         throw std::runtime_error("cannot decode");
     }
-    void Message(const std::string &, int) override {}
+    void Message(std::string_view, int) override {}
 };
 
 } // namespace

@@ -19,7 +19,7 @@ class TestBaseCodec : public ECHelper {
 public:
     TestBaseCodec(ECEntry *parent, int index, uint8_t *bytes, ECTreeView *tree);
     ~TestBaseCodec() override;
-    void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
+    void Message(std::string_view text, int level) override { PostToNode(Root, text, level); }
     void GetName(char *buffer, int size) override;
 
     ECEntry *Root = nullptr;
@@ -43,7 +43,7 @@ class TestExtCodec : public ECHelper {
 public:
     TestExtCodec(ECEntry *parent, int index, uint8_t *bytes, ECTreeView *tree);
     ~TestExtCodec() override { delete Root; }
-    void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
+    void Message(std::string_view text, int level) override { PostToNode(Root, text, level); }
     ECEntry *Root = nullptr;
 };
 

@@ -103,7 +103,7 @@ public:
                     node->Data, 0);
     }
     ~KindsCodec() override { delete Root; }
-    void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
+    void Message(std::string_view text, int level) override { PostToNode(Root, text, level); }
 
     ECEntry *Root = nullptr;
 
@@ -134,7 +134,7 @@ public:
                     0);
     }
     ~PlainCodec() override { delete Root; }
-    void Message(const std::string &text, int level) override { PostToNode(Root, text, level); }
+    void Message(std::string_view text, int level) override { PostToNode(Root, text, level); }
 
     ECEntry *Root = nullptr;
 };
