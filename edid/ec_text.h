@@ -11,11 +11,13 @@
 // The two upper-case hexadecimal digits of b, as "%.2X" prints them, put at
 // out[0] and out[1]: texts read on every change put bytes in place rather
 // than print them.
+// (The digits are a table of their own: one local to the function is
+// copied onto the stack on every call in the sanitizer builds.)
+inline constexpr wchar_t kECHexDigits[] = L"0123456789ABCDEF";
 constexpr void ECPutHexByte(wchar_t *out, uint8_t b)
 {
-    constexpr wchar_t digits[] = L"0123456789ABCDEF";
-    out[0] = digits[b >> 4];
-    out[1] = digits[b & 0xF];
+    out[0] = kECHexDigits[b >> 4];
+    out[1] = kECHexDigits[b & 0xF];
 }
 
 // ASCII-only lower-casing, as used for paths and patterns.
