@@ -6,7 +6,6 @@
 
 #include "edid/ec_text.h"
 #include "platform/c_format.h"
-#include "platform/cp1252_wide.h"
 
 namespace {
 
@@ -54,8 +53,7 @@ ECRootParser::~ECRootParser()
 
 void ECRootParser::Message(std::string_view text, int level)
 {
-    if (Root && Root->OnMessage)
-        Root->OnMessage(level, kv::cp1252ToWide(text));
+    PostToNode(Root, text, level);
 }
 
 void ECRootParser::GetName(char *buffer, int size)

@@ -51,12 +51,17 @@ unsigned SumOfBlock(const uint8_t *block)
     return static_cast<unsigned>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
 }
 
+// The last byte that makes a block sum to 0, given the sum of the others.
+uint8_t ChecksumFor(unsigned others)
+{
+    return static_cast<uint8_t>((256 - (others & 0xFF)) & 0xFF);
+}
+
 } // namespace
 
 uint8_t ECHelper::BlockChecksum(const uint8_t *block)
 {
-    const unsigned sum = SumOfBlock(block) - block[127];
-    return static_cast<uint8_t>((256 - (sum & 0xFF)) & 0xFF);
+    return ChecksumFor(SumOfBlock(block) - block[127]);
 }
 
 namespace {
@@ -86,12 +91,13 @@ constexpr GoodChecksumTexts kGoodChecksumTexts = MakeGoodChecksumTexts();
 
 ECVariant ECHelper::GetChecksum(int, uint8_t *data, EntryInfo *)
 {
+    const unsigned sum = SumOfBlock(data);
     ECVariant v;
-    if ((SumOfBlock(data) & 0xFF) == 0) {
+    if ((sum & 0xFF) == 0) {
         v.SetText(std::wstring_view(kGoodChecksumTexts.text[data[127]], 10));
         return v;
     }
-    v.Text.SetBadChecksum(BlockChecksum(data), data[127]);
+    v.Text.SetBadChecksum(ChecksumFor(sum - data[127]), data[127]);
     return v;
 }
 
