@@ -482,6 +482,14 @@ TEST(SequencerLeftLog, TheNextStartAfterAnInterruptedTestClearsTheLogFirst)
          },
          true},
         {"abort at the last clear", [](World &w) { w.AbortAt("Clear", 1); }, false},
+        {"abort at a last clear that fails",
+         [](World &w) {
+             w.link.Faults = {{"Clear", 1, COMM_NO_RESPONSE}};
+             w.AbortAt("Clear", 1);
+         },
+         true},
+        {"a last clear that fails twice",
+         [](World &w) { w.link.Faults = {{"Clear", 1, COMM_NO_RESPONSE}, {"Clear", 2, COMM_NO_RESPONSE}}; }, true},
         {"a test ended by a communications failure",
          [](World &w) { w.link.Faults = {{"Result", 1, COMM_NO_RESPONSE}, {"Result", 2, COMM_NO_RESPONSE}}; }, true},
         {"the link gone under a test",
