@@ -55,24 +55,33 @@ TEST(HdmiVsdbLayout, Locators)
     // entries 10h, 08h with its detail byte, 00h).
     const auto full = Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x40, 0x48, 0x01, 0x02, 0xFF, 0xFF, 0x00, 0x03, 0x10, 0x08,
                             0x50, 0x00});
+    // 3D_LEN 5 where L leaves room for one entry, and behind L a byte that
+    // would read as a second (here, the next data block's header).
+    auto overlong = Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x05, 0x10});
+    overlong.push_back(0x82);
     struct Case {
         const char *name;
         std::vector<uint8_t> block;
-        int v, size, vics, s, list;
+        int v, size, vics, s, list, end;
         std::vector<int> entries; // starts of entries 0, 1, ... as found
     };
     const Case cases[] = {
-        {"no byte 8", Hdmi({0x10, 0x00, 0x80, 0x3C}), N, 0, N, N, N, {N}},
-        {"no latency, V past L", Hdmi({0x10, 0x00, 0x80, 0x3C, 0x00}), 9, 2, N, 11, 11, {N}},
-        {"content bits only", Hdmi({0x10, 0x00, 0x80, 0x3C, 0x3F}), 9, 2, N, 11, 11, {N}},
-        {"invalid code counts two", Hdmi({0x10, 0x00, 0x80, 0x3C, 0x40}), 11, 2, N, 13, 13, {N}},
-        {"two latency bytes", Hdmi({0x10, 0x00, 0x80, 0x3C, 0xBF}), 11, 2, N, 13, 13, {N}},
-        {"four latency bytes", Hdmi({0x10, 0x00, 0x80, 0x3C, 0xC0}), 13, 2, N, 15, 15, {N}},
-        {"full video part", full, 9, 12, 11, 13, 17, {17, 18, 20, N}},
-        {"multi 01", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x20, 0x03, 0x00, 0x01, 0x60}), 9, 5, N, 11, 13, {13, N}},
-        {"multi 11 has no list", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x60, 0x01, 0x00}), 9, 3, N, 11, N, {N}},
+        {"no byte 8", Hdmi({0x10, 0x00, 0x80, 0x3C}), N, 0, N, N, N, N, {N}},
+        {"no latency, V past L", Hdmi({0x10, 0x00, 0x80, 0x3C, 0x00}), 9, 2, N, 11, 11, 9, {N}},
+        {"content bits only", Hdmi({0x10, 0x00, 0x80, 0x3C, 0x3F}), 9, 2, N, 11, 11, 9, {N}},
+        {"invalid code counts two", Hdmi({0x10, 0x00, 0x80, 0x3C, 0x40}), 11, 2, N, 13, 13, 9, {N}},
+        {"two latency bytes", Hdmi({0x10, 0x00, 0x80, 0x3C, 0xBF}), 11, 2, N, 13, 13, 9, {N}},
+        {"four latency bytes", Hdmi({0x10, 0x00, 0x80, 0x3C, 0xC0}), 13, 2, N, 15, 15, 9, {N}},
+        {"full video part", full, 9, 12, 11, 13, 17, 21, {17, 18, 20, N}},
+        {"multi 01", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x20, 0x03, 0x00, 0x01, 0x60}), 9, 5, N, 11, 13, 14, {13, N}},
+        {"multi 11 has no list", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x60, 0x01, 0x00}), 9, 3, N, 11, N, 12, {N}},
         // The last entry's detail byte lies past L: the entry is still found.
-        {"detail past L", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x02, 0x00, 0x08}), 9, 4, N, 11, 11, {11, 12, N}},
+        {"detail past L", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x02, 0x00, 0x08}), 9, 4, N, 11, 11, 13, {11, 12, N}},
+        // Padding within L behind the 3D part is no entry.
+        {"padding behind the 3D part", Hdmi({0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x01, 0x10, 0x00}), 9, 3, N, 11, 11,
+         12, {11, N}},
+        // The 3D part ends at L, so the byte past it is no second entry.
+        {"3D_LEN past L", overlong, 9, 7, N, 11, 11, 12, {11, N}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -82,6 +91,7 @@ TEST(HdmiVsdbLayout, Locators)
         EXPECT_EQ(FindHdmiVicList(s.data()), k.vics);
         EXPECT_EQ(Find3dAllBytes(s.data()), k.s);
         EXPECT_EQ(Find3dEntry(s.data(), Hdmi3dListStart), k.list);
+        EXPECT_EQ(Find3dPartEnd(s.data()), k.end);
         for (size_t e = 0; e < k.entries.size(); ++e)
             EXPECT_EQ(Find3dEntry(s.data(), static_cast<int>(e)), k.entries[e]) << "entry " << e;
     }
