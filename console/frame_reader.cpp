@@ -25,7 +25,7 @@ bool framereader_t::take(bytesource_t &source, unsigned timeoutMs, int most)
     const int error = ok ? 0 : source.get_error();
     if (got > 0 && got <= most) {
         count += got;
-        lastArrival = Clock::now();
+        lastArrival = source.now();
     }
     if (!ok && error != 14) {
         hard = true;
@@ -34,9 +34,9 @@ bool framereader_t::take(bytesource_t &source, unsigned timeoutMs, int most)
     return true;
 }
 
-bool framereader_t::extract(packet_t &packet)
+bool framereader_t::extract(packet_t &packet, Clock::time_point now)
 {
-    const bool stalled = Clock::now() - lastArrival >= kFrameStall;
+    const bool stalled = now - lastArrival >= kFrameStall;
     while (count > 0) {
         const int need = buf[0];
         if (need < 3) {
@@ -69,16 +69,16 @@ bool framereader_t::read_frame(bytesource_t &source, packet_t &packet)
     // What has arrived already, without waiting.
     if (!take(source, 0, static_cast<int>(sizeof buf)))
         return false;
-    if (extract(packet))
+    if (extract(packet, source.now()))
         return true;
     // One wait: for the first byte on an idle line, or for the rest of a
     // frame until it counts as stalled.
     unsigned waitMs = kIdleWaitMs;
     if (count > 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastArrival + kFrameStall - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastArrival + kFrameStall - source.now());
         waitMs = static_cast<unsigned>(std::clamp<long long>(left.count(), 1, kIdleWaitMs));
     }
     if (!take(source, waitMs, 1) || !take(source, 0, static_cast<int>(sizeof buf)))
         return false;
-    return extract(packet);
+    return extract(packet, source.now());
 }

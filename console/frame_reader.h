@@ -17,10 +17,15 @@ struct packet_t {
     uint8_t type() const { return data[1]; }
 };
 
-// Where frame bytes come from: the serial port, or a fuzzer's buffer.
+// Where frame bytes come from: the serial port, a fuzzer's buffer or a
+// test's script.
 class bytesource_t {
 public:
+    using Clock = std::chrono::steady_clock;
     virtual ~bytesource_t() = default;
+    // The time the reader measures a stall by; a scripted source keeps its
+    // own, so its waits cost no real time.
+    virtual Clock::time_point now() { return Clock::now(); }
     // Takes count bytes, waiting up to timeoutMs per byte; got is what came.
     virtual bool read(uint8_t *data, int count, int *got, unsigned timeoutMs) = 0;
     // 14 when the last read simply got fewer bytes than asked.
@@ -29,7 +34,7 @@ public:
 
 class framereader_t {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = bytesource_t::Clock;
     // The longest wait on an idle line, so the caller can look at its stop
     // request between waits.
     static constexpr unsigned kIdleWaitMs = 100;
@@ -45,7 +50,7 @@ public:
 
 private:
     bool take(bytesource_t &source, unsigned timeoutMs, int most);
-    bool extract(packet_t &packet);
+    bool extract(packet_t &packet, Clock::time_point now);
     void dropFirst();
 
     uint8_t buf[256] = {};
