@@ -13,18 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-// The status word's bits; the low byte is the authentication state.
-enum : uint16_t {
-    kAuthenticated = 0x00FF,
-    kCPRequired = 0x0100,
-    kReceiverSensed = 0x0200,
-    kCapable = 0x0400,
-    kRepeater = 0x0800,
-    kGenericError = 0x1000,
-};
-} // namespace
-
 THdcpPage::THdcpPage(TfrmMain &form, QWidget *parent) : QWidget(parent), form_(form)
 {
     setObjectName(QStringLiteral("tbsHDCP"));
@@ -89,19 +77,22 @@ void THdcpPage::pgMainChange()
         form_.Scheduler->set_enabled(form_.pgMain->currentWidget() == this && cbEnableHDCP->isChecked());
 }
 
-void THdcpPage::HdcpStatusChanged() { ShowStatus(form_.Scheduler ? form_.Scheduler->get_status() : 0); }
-
-void THdcpPage::ShowStatus(uint16_t status)
+void THdcpPage::HdcpStatusChanged()
 {
-    const auto lit = [status](TLamp *lamp, uint16_t bits) {
-        lamp->setColor(QColor((status & bits) ? TLamp::Green : TLamp::Grey));
+    ShowStatus(HdcpStatus {form_.Scheduler ? form_.Scheduler->get_status() : uint16_t {0}});
+}
+
+void THdcpPage::ShowStatus(HdcpStatus status)
+{
+    const auto lit = [](TLamp *lamp, bool on, QRgb color = TLamp::Green) {
+        lamp->setColor(QColor(on ? color : TLamp::Grey));
     };
-    lit(shpCPRequired, kCPRequired);
-    lit(shpReceiverSensed, kReceiverSensed);
-    lit(shpHDCPCapability, kCapable);
-    lit(shpRepeater, kRepeater);
-    lit(shpAuthenticated, kAuthenticated);
-    shpGenericError->setColor(QColor((status & kGenericError) ? TLamp::Red : TLamp::Grey));
+    lit(shpCPRequired, status.cpRequired());
+    lit(shpReceiverSensed, status.receiverSensed());
+    lit(shpHDCPCapability, status.hdcpCapable());
+    lit(shpRepeater, status.repeater());
+    lit(shpAuthenticated, status.authenticated());
+    lit(shpGenericError, status.genericError(), TLamp::Red);
 }
 
 void THdcpPage::CreatePoller()
@@ -129,6 +120,6 @@ bool THdcpPage::DeletePoller()
         return false;
     ++generation_;
     form_.Scheduler.reset();
-    ShowStatus(0);
+    ShowStatus({});
     return true;
 }

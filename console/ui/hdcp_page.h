@@ -4,8 +4,9 @@
 // is shown with HDCP enabled). The poller's notices reach the page through
 // queued calls; a notice of a poller that has been deleted or replaced is
 // dropped by its generation number.
+#include "console/dp_types.h"
+
 #include <QWidget>
-#include <cstdint>
 #include <thread>
 
 class QCheckBox;
@@ -30,7 +31,7 @@ public:
     void pgMainChange();
     // The poller's notice: the lamps show its current status.
     void HdcpStatusChanged();
-    void ShowStatus(uint16_t status);
+    void ShowStatus(HdcpStatus status);
     // Unchecks the box without sending anything.
     void UncheckQuietly();
 

@@ -71,7 +71,7 @@ TEST_F(HdcpPageTest, StatusWordsLightTheirLamps)
         {0xE000, kAllGrey}, // bits the page does not show
     };
     for (const auto &r : rows) {
-        Page().ShowStatus(r.word);
+        Page().ShowStatus({r.word});
         EXPECT_EQ(lamps(Page()), r.lamps) << std::hex << r.word;
     }
 }
