@@ -240,8 +240,12 @@ void TfrmMain::ReadSettings()
         g.setHeight(std::max(height, minimumHeight()));
     setGeometry(g);
     if (msgHeight != -1) {
-        const int total = Splitter->height();
-        Splitter->setSizes({std::max(total - msgHeight, 1), std::max(msgHeight, 1)});
+        // The splitter rescales its panes whenever it is resized, so the
+        // stored height is given at the splitter's final height: laid out
+        // now, not when the window is first shown.
+        layout()->activate();
+        const int panes = Splitter->height() - Splitter->handleWidth();
+        Splitter->setSizes({std::max(panes - msgHeight, 1), std::max(msgHeight, 1)});
     }
     if (state == 1)
         setWindowState(Qt::WindowMinimized);

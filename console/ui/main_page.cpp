@@ -56,12 +56,26 @@ QGroupBox *radioBox(const QString &caption, std::initializer_list<const char *> 
     grid->setColumnStretch(perRow < static_cast<int>(texts.size()) ? perRow : i, 1);
     return box;
 }
-
-QLabel *valueLabel(QWidget *parent, const char *name)
-{
-    return named(new QLabel(QStringLiteral("N/A"), parent), name);
-}
 } // namespace
+
+void TMainPage::ReserveWidth(QLabel *label, const QStringList &texts)
+{
+    const QFontMetrics fm = label->fontMetrics();
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    label->setMinimumWidth(widest + 2 * label->margin());
+}
+
+QString TMainPage::WidestRun(const QWidget *w, QLatin1String chars, int count)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    QChar widest = chars[0];
+    for (QChar c : chars)
+        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest))
+            widest = c;
+    return QString(count, widest);
+}
 
 TMainPage::TMainPage(TfrmMain &form, kv::Prompter &prompter, QWidget *parent)
     : QWidget(parent), Form(form), Prompter(prompter)
@@ -227,65 +241,6 @@ QGroupBox *TMainPage::BuildLinkParameters()
     rbFramingChangeDisabled = named(rb[1], "rbFramingChangeDisabled");
     btnLinkTraining = named(new QPushButton(QStringLiteral("Link training"), box), "btnLinkTraining");
     grid->addWidget(btnLinkTraining, 5, 1, Qt::AlignRight | Qt::AlignBottom);
-    return box;
-}
-
-QGroupBox *TMainPage::BuildLinkStatus()
-{
-    auto *box = named(new QGroupBox(QStringLiteral("Link status"), this), "gbLinkStatus");
-    auto *v = tight(new QVBoxLayout(box));
-    // A row per quantity, a column per lane.
-    auto *lanes = new QGridLayout;
-    lanes->setVerticalSpacing(2);
-    lanes->setHorizontalSpacing(6);
-    const char *rows[] = {"Clock Recovery", "Symbol Lock", "Channel Equalization", "Voltage swing (mVpp)",
-                          "Pre-emphasis (dB)"};
-    for (int r = 0; r < 5; ++r)
-        lanes->addWidget(new QLabel(QLatin1String(rows[r]), box), r + 1, 0);
-    for (int lane = 0; lane < 4; ++lane) {
-        const int c = lane + 1;
-        auto *head = new QLabel(QStringLiteral("L%1").arg(lane), box);
-        head->setAlignment(Qt::AlignCenter);
-        lanes->addWidget(head, 0, c);
-        const QString n = QString::number(lane);
-        shpClockRecovery[lane] = new TLamp(box);
-        shpClockRecovery[lane]->setObjectName(QStringLiteral("shpL%1ClockRecovery").arg(n));
-        shpSymbolLock[lane] = new TLamp(box);
-        shpSymbolLock[lane]->setObjectName(QStringLiteral("shpL%1SymbolLock").arg(n));
-        shpChannelEq[lane] = new TLamp(box);
-        shpChannelEq[lane]->setObjectName(QStringLiteral("shpL%1ChannelEq").arg(n));
-        lblSwing[lane] = new QLabel(QStringLiteral("N/A"), box);
-        lblSwing[lane]->setObjectName(QStringLiteral("lblL%1Swing").arg(n));
-        lblPreEmphasis[lane] = new QLabel(QStringLiteral("N/A"), box);
-        lblPreEmphasis[lane]->setObjectName(QStringLiteral("lblL%1PreEmphasis").arg(n));
-        lanes->addWidget(shpClockRecovery[lane], 1, c, Qt::AlignCenter);
-        lanes->addWidget(shpSymbolLock[lane], 2, c, Qt::AlignCenter);
-        lanes->addWidget(shpChannelEq[lane], 3, c, Qt::AlignCenter);
-        lanes->addWidget(lblSwing[lane], 4, c, Qt::AlignCenter);
-        lanes->addWidget(lblPreEmphasis[lane], 5, c, Qt::AlignCenter);
-    }
-    v->addLayout(lanes);
-    auto *values = new QGridLayout;
-    values->setVerticalSpacing(0);
-    values->setHorizontalSpacing(12);
-    int row = 0;
-    auto value = [&](const char *caption, const char *name) {
-        values->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
-        QLabel *l = valueLabel(box, name);
-        values->addWidget(l, row++, 1);
-        return l;
-    };
-    lblLaneCount = value("Lane count", "lblLaneCount");
-    lblBitRate = value("Bit rate (Gbps)", "lblBitRate");
-    lblFramingMode = value("Framing mode", "lblFramingMode");
-    lblLaneSkew = value("Lane skew", "lblLaneSkew");
-    lblScrambling = value("Scrambling", "lblScrambling");
-    lblScramblerReset = value("Scrambler reset", "lblScramblerReset");
-    lblEDPFramingChange = value("eDP framing change", "lblEDPFramingChange");
-    values->setColumnStretch(1, 1);
-    btnUpdateLinkStatus = named(new QPushButton(QStringLiteral("Update"), box), "btnUpdateLinkStatus");
-    values->addWidget(btnUpdateLinkStatus, row - 2, 2, 2, 1, Qt::AlignRight | Qt::AlignBottom);
-    v->addLayout(values);
     return box;
 }
 

@@ -186,8 +186,16 @@ private:
     QGroupBox *BuildAudioStatus();
     QGroupBox *BuildAUXTest();
     void Connect();
+    // Keeps a label as wide as the widest of the texts it can show, so a
+    // value replacing "N/A" never widens its group and pushes the groups
+    // beside it out of the page.
+    static void ReserveWidth(QLabel *label, const QStringList &texts);
+    // `count` times the widest of `chars` in w's font: the widest a number
+    // of that many digits can be.
+    static QString WidestRun(const QWidget *w, QLatin1String chars, int count);
     void ShowLinkStatus(const LinkInfoBlock &info);
     void ResetAudioStatus();
+    void ReserveAudioWidths();
     void ShowLockedAudio(const AudioStatusBlock &as);
     void ShowAudioValue(AudioValue v, const QString &text);
     // The sweep's last line, in the progress window and in the result list.

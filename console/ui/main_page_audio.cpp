@@ -23,6 +23,16 @@ const char *const kNames[] = {"lblASChannelCount", "lblASSampleSize",    "lblASS
                               "lblASSourceNumber", "lblASChannelNumber", "lblASClockAccuracy",   "lblASRawData"};
 const char *const kStandards[] = {"(IEC-60958-3)", "(IEC-60958-4)", "(IEC-61937)", "(SMPTE-337M)"};
 const char *const kClockAccuracy[] = {"Level II", "Level I", "Level III", "Not matched"};
+const char *const kInputStates[] = {"No input", "Unlocked", "Locked"};
+
+template <std::size_t N>
+QStringList texts(const char *const (&list)[N])
+{
+    QStringList out;
+    for (const char *text : list)
+        out << QLatin1String(text);
+    return out;
+}
 } // namespace
 
 QGroupBox *TMainPage::BuildAudioStatus()
@@ -71,15 +81,39 @@ QGroupBox *TMainPage::BuildAudioStatus()
     }
     lblASRawData = lblASValue[asRawData];
     grid->setColumnStretch(1, 1);
+    ReserveAudioWidths();
     ResetAudioStatus();
     return box;
+}
+
+void TMainPage::ReserveAudioWidths()
+{
+    auto digits = [this](int count) { return WidestRun(lblASRawData, QLatin1String("0123456789"), count); };
+    const QString hex = WidestRun(lblASRawData, QLatin1String("0123456789ABCDEF"), 2);
+    QStringList widest[asCount];
+    widest[asChannelCount] = {digits(3)}; // a byte
+    widest[asSampleSize] = {digits(3)};
+    widest[asSampleFrequency] = {digits(10)}; // 32 bits
+    widest[asUse] = texts({"Consumer", "Professional"});
+    widest[asCoding] = texts({"LPCM", "Compressed"});
+    widest[asCopyright] = texts({"Yes", "No"});
+    widest[asMode] = {digits(1)};
+    widest[asCategoryCode] = {hex};
+    widest[asSourceNumber] = {digits(2)};
+    widest[asChannelNumber] = {digits(2)};
+    widest[asClockAccuracy] = texts(kClockAccuracy);
+    widest[asRawData] = {QStringList(6, hex).join(QLatin1Char(' '))};
+    for (int i = 0; i < asCount; ++i)
+        ReserveWidth(lblASValue[i], widest[i] << QStringLiteral("N/A"));
+    ReserveWidth(lblASStandard, texts(kStandards));
+    ReserveWidth(lblASInState, texts(kInputStates));
 }
 
 void TMainPage::ResetAudioStatus()
 {
     lblASStandard->clear();
     shpASInState->setColor(QColor(TLamp::Grey));
-    lblASInState->setText(QStringLiteral("No input"));
+    lblASInState->setText(QLatin1String(kInputStates[0]));
     for (int i = 0; i < asCount; ++i) {
         lblASValue[i]->setText(QStringLiteral("N/A"));
         lblASValue[i]->setEnabled(false);
@@ -105,15 +139,15 @@ void TMainPage::btnUpdateAudioStatusClick()
     switch (as.inputState()) {
     case 0:
         shpASInState->setColor(QColor(TLamp::Grey));
-        lblASInState->setText(QStringLiteral("No input"));
+        lblASInState->setText(QLatin1String(kInputStates[0]));
         break;
     case 1:
         shpASInState->setColor(QColor(TLamp::Red));
-        lblASInState->setText(QStringLiteral("Unlocked"));
+        lblASInState->setText(QLatin1String(kInputStates[1]));
         break;
     case 2:
         shpASInState->setColor(QColor(TLamp::Green));
-        lblASInState->setText(QStringLiteral("Locked"));
+        lblASInState->setText(QLatin1String(kInputStates[2]));
         ShowLockedAudio(as);
         break;
     default:

@@ -1,5 +1,5 @@
-// TMainPage: the link status display, the output levels, the AUX channel
-// output level and the fast-link-training buttons.
+// TMainPage: the link status group and its display, the output levels, the
+// AUX channel output level and the fast-link-training buttons.
 #include "console/ui/main_page.h"
 
 #include "console/dp_protocol.h"
@@ -7,44 +7,44 @@
 #include "platform/ui/lamp.h"
 #include "platform/prompter.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QColor lampColor(bool on) { return QColor(on ? TLamp::Green : TLamp::Grey); }
 
-const char *swingText(uint8_t level)
-{
-    switch (level) {
-    case 0:
-        return "400";
-    case 1:
-        return "600";
-    case 2:
-        return "800";
-    default:
-        return "1200";
-    }
-}
+// The texts the display shows; a level past the table shows its last text.
+const char *const kSwing[] = {"400", "600", "800", "1200"}; // mVpp
+const char *const kPreEmphasis[] = {"0", "3.5", "6.0", "9.5"}; // dB
+const char *const kBitRate[] = {"1.62", "2.70"};
+const char *const kFraming[] = {"Normal", "Enhanced", "Auto"};
+const char *const kDisabledEnabled[] = {"Disabled", "Enabled"};
+const char *const kScramblerReset[] = {"FFFFh (DP)", "FFFEh (eDP ASSR)"};
+const char kNone[] = "N/A";
+const QLatin1String kDigits("0123456789");
 
-const char *preEmphasisText(uint8_t level)
+template <std::size_t N>
+const char *level(const char *const (&texts)[N], uint8_t value)
 {
-    switch (level) {
-    case 0:
-        return "0";
-    case 1:
-        return "3.5";
-    case 2:
-        return "6.0";
-    default:
-        return "9.5";
-    }
+    return texts[std::min<std::size_t>(value, N - 1)];
 }
 
 // Two named values, anything else "N/A".
-const char *choice(uint8_t value, const char *zero, const char *one)
+const char *choice(const char *const (&texts)[2], uint8_t value) { return value < 2 ? texts[value] : kNone; }
+
+template <std::size_t N>
+QStringList withNone(const char *const (&texts)[N])
 {
-    return value == 0 ? zero : value == 1 ? one : "N/A";
+    QStringList out {QLatin1String(kNone)};
+    for (const char *text : texts)
+        out << QLatin1String(text);
+    return out;
 }
 
 // The position of the checked button; the last one when none is.
@@ -56,6 +56,77 @@ int checkedIndex(QRadioButton *const *buttons, int n)
     return n - 1;
 }
 } // namespace
+
+QGroupBox *TMainPage::BuildLinkStatus()
+{
+    auto *box = new QGroupBox(QStringLiteral("Link status"), this);
+    box->setObjectName(QStringLiteral("gbLinkStatus"));
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(6, 2, 6, 4);
+    v->setSpacing(4);
+    // A row per quantity, a column per lane.
+    auto *lanes = new QGridLayout;
+    lanes->setVerticalSpacing(2);
+    lanes->setHorizontalSpacing(6);
+    const char *rows[] = {"Clock Recovery", "Symbol Lock", "Channel Equalization", "Voltage swing (mVpp)",
+                          "Pre-emphasis (dB)"};
+    for (int r = 0; r < 5; ++r)
+        lanes->addWidget(new QLabel(QLatin1String(rows[r]), box), r + 1, 0);
+    for (int lane = 0; lane < 4; ++lane) {
+        const int c = lane + 1;
+        auto *head = new QLabel(QStringLiteral("L%1").arg(lane), box);
+        head->setAlignment(Qt::AlignCenter);
+        lanes->addWidget(head, 0, c);
+        const QString n = QString::number(lane);
+        shpClockRecovery[lane] = new TLamp(box);
+        shpClockRecovery[lane]->setObjectName(QStringLiteral("shpL%1ClockRecovery").arg(n));
+        shpSymbolLock[lane] = new TLamp(box);
+        shpSymbolLock[lane]->setObjectName(QStringLiteral("shpL%1SymbolLock").arg(n));
+        shpChannelEq[lane] = new TLamp(box);
+        shpChannelEq[lane]->setObjectName(QStringLiteral("shpL%1ChannelEq").arg(n));
+        lblSwing[lane] = new QLabel(QLatin1String(kNone), box);
+        lblSwing[lane]->setObjectName(QStringLiteral("lblL%1Swing").arg(n));
+        lblPreEmphasis[lane] = new QLabel(QLatin1String(kNone), box);
+        lblPreEmphasis[lane]->setObjectName(QStringLiteral("lblL%1PreEmphasis").arg(n));
+        for (QLabel *l : {lblSwing[lane], lblPreEmphasis[lane]})
+            l->setAlignment(Qt::AlignCenter);
+        ReserveWidth(lblSwing[lane], withNone(kSwing));
+        ReserveWidth(lblPreEmphasis[lane], withNone(kPreEmphasis));
+        lanes->addWidget(shpClockRecovery[lane], 1, c, Qt::AlignCenter);
+        lanes->addWidget(shpSymbolLock[lane], 2, c, Qt::AlignCenter);
+        lanes->addWidget(shpChannelEq[lane], 3, c, Qt::AlignCenter);
+        lanes->addWidget(lblSwing[lane], 4, c);
+        lanes->addWidget(lblPreEmphasis[lane], 5, c);
+    }
+    v->addLayout(lanes);
+    auto *values = new QGridLayout;
+    values->setVerticalSpacing(0);
+    values->setHorizontalSpacing(12);
+    int row = 0;
+    auto value = [&](const char *caption, const char *name, const QStringList &texts) {
+        values->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
+        auto *l = new QLabel(QLatin1String(kNone), box);
+        l->setObjectName(QLatin1String(name));
+        ReserveWidth(l, texts);
+        values->addWidget(l, row++, 1);
+        return l;
+    };
+    lblLaneCount = value("Lane count", "lblLaneCount", {QLatin1String(kNone), WidestRun(box, kDigits, 3)});
+    lblBitRate = value("Bit rate (Gbps)", "lblBitRate", withNone(kBitRate));
+    lblFramingMode = value("Framing mode", "lblFramingMode", withNone(kFraming));
+    lblLaneSkew = value("Lane skew", "lblLaneSkew", withNone(kDisabledEnabled));
+    lblScrambling = value("Scrambling", "lblScrambling", withNone(kDisabledEnabled));
+    lblScramblerReset = value("Scrambler reset", "lblScramblerReset", withNone(kScramblerReset));
+    lblEDPFramingChange = value("eDP framing change", "lblEDPFramingChange", withNone(kDisabledEnabled));
+    values->setColumnStretch(1, 1);
+    v->addLayout(values);
+    // Below the values: beside them it would widen the group by its own
+    // width, and the column has height to spare.
+    btnUpdateLinkStatus = new QPushButton(QStringLiteral("Update"), box);
+    btnUpdateLinkStatus->setObjectName(QStringLiteral("btnUpdateLinkStatus"));
+    v->addWidget(btnUpdateLinkStatus, 0, Qt::AlignRight);
+    return box;
+}
 
 void TMainPage::btnUpdateLinkStatusClick()
 {
@@ -80,18 +151,16 @@ void TMainPage::ShowLinkStatus(const LinkInfoBlock &info)
         shpClockRecovery[lane]->setColor(lampColor(info.clockRecovered(lane)));
         shpChannelEq[lane]->setColor(lampColor(info.equalised(lane)));
         shpSymbolLock[lane]->setColor(lampColor(info.symbolLocked(lane)));
-        lblSwing[lane]->setText(QLatin1String(swingText(info.voltageSwing(lane))));
-        lblPreEmphasis[lane]->setText(QLatin1String(preEmphasisText(info.preEmphasis(lane))));
+        lblSwing[lane]->setText(QLatin1String(level(kSwing, info.voltageSwing(lane))));
+        lblPreEmphasis[lane]->setText(QLatin1String(level(kPreEmphasis, info.preEmphasis(lane))));
     }
     lblLaneCount->setText(QString::number(info.laneCount()));
-    lblBitRate->setText(info.linkRate() == 6 ? QStringLiteral("1.62") : QStringLiteral("2.70"));
-    lblFramingMode->setText(QLatin1String(info.framing() == 0   ? "Normal"
-                                          : info.framing() == 1 ? "Enhanced"
-                                                                : "Auto"));
-    lblLaneSkew->setText(QLatin1String(choice(info.laneSkew(), "Disabled", "Enabled")));
-    lblScrambling->setText(QLatin1String(choice(info.scrambling(), "Disabled", "Enabled")));
-    lblScramblerReset->setText(QLatin1String(choice(info.scramblerReset(), "FFFFh (DP)", "FFFEh (eDP ASSR)")));
-    lblEDPFramingChange->setText(QLatin1String(choice(info.edpFraming(), "Disabled", "Enabled")));
+    lblBitRate->setText(QLatin1String(kBitRate[info.linkRate() == 6 ? 0 : 1]));
+    lblFramingMode->setText(QLatin1String(level(kFraming, info.framing())));
+    lblLaneSkew->setText(QLatin1String(choice(kDisabledEnabled, info.laneSkew())));
+    lblScrambling->setText(QLatin1String(choice(kDisabledEnabled, info.scrambling())));
+    lblScramblerReset->setText(QLatin1String(choice(kScramblerReset, info.scramblerReset())));
+    lblEDPFramingChange->setText(QLatin1String(choice(kDisabledEnabled, info.edpFraming())));
 }
 
 void TMainPage::btnSetOutputLevelsClick()

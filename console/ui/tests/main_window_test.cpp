@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using kvtest::pumpUntil;
@@ -381,6 +382,35 @@ TEST_F(SolvardTest, WindowSettingsAreAppliedAndStateIsNeverWritten)
     form.reset();
     EXPECT_EQ(Settings()->ReadInteger("Window", "State", -1), -1);
     EXPECT_EQ(Settings()->ReadInteger("Window", "Width", -1), 1190);
+}
+
+// The splitter rescales its panes whenever it is resized; the pane must
+// still come back as stored, start after start, at the smallest window and
+// at a taller one.
+TEST_F(SolvardTest, TheMessagePaneComesBackAtItsStoredHeight)
+{
+    struct Case {
+        int windowHeight; // -1: the default
+        int pane;
+    };
+    for (const Case c : {Case {-1, 150}, Case {-1, 106}, Case {900, 300}}) {
+        SCOPED_TRACE(testing::Message() << "window " << c.windowHeight << ", pane " << c.pane);
+        auto ini = Settings();
+        ini->WriteInteger("Window", "Height", c.windowHeight);
+        ini->WriteInteger("Window", "MsgWndHeight", c.pane);
+        ini->Flush();
+        ini.reset();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(testing::Message() << "start " << start);
+            Create();
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+            kvtest::pumpFor(50);
+            EXPECT_EQ(form->pnlMsgWnd->height(), c.pane);
+            form.reset();
+            EXPECT_EQ(Settings()->ReadInteger("Window", "MsgWndHeight", -1), c.pane);
+        }
+    }
 }
 
 TEST_F(SolvardTest, GarbledSettingsGiveDefaults)
