@@ -141,7 +141,6 @@ int ECCollection::AddBlock(const uint8_t *bytes, unsigned length)
         return -1;
     if (length > 0x7FFFFFFFu)
         return -1;
-    const int childrenBefore = Root->ChildCount();
     std::unique_ptr<ECRootParser> parser;
     try {
         parser = std::make_unique<ECRootParser>(Root.get(), Count(), static_cast<int>(length),
@@ -151,12 +150,12 @@ int ECCollection::AddBlock(const uint8_t *bytes, unsigned length)
     }
     Parsers.push_back(std::move(parser));
     const int index = Count() - 1;
-    // The blocks already held see the new one only through the block count,
-    // whose change reaches what depends on it; the new block's own nodes
-    // are evaluated here. The rest of the collection is left alone, so
-    // loading n blocks costs n blocks' evaluation, not n squared.
+    // Blocks see one another only through the block count, whose change
+    // reaches what depends on it, the new block's nodes included (a block
+    // map fills itself in, its checksum follows). Every node read its value
+    // when it was built and the block entered with its checksum, so nothing
+    // else is evaluated: loading n blocks costs n blocks, not n squared.
     BlocksNode->SetValue(ECVariant::FromInt(-1));
-    Root->ReevaluateAll(childrenBefore);
     return index;
 }
 

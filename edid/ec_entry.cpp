@@ -445,10 +445,10 @@ void ECEntry::PropagateChange()
     sendChangeLog();
 }
 
-void ECEntry::ReevaluateAll(int firstChild)
+void ECEntry::ReevaluateAll()
 {
     const int count = ChildCount();
-    for (int i = std::max(firstChild, 0); i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         ECEntry *child = GetChild(i);
         if (!child)
             break;
