@@ -180,6 +180,23 @@ ECRootParser *ECCollection::GetParser(int i) const
     return Parsers[static_cast<size_t>(i)].get();
 }
 
+ECEntry *ECCollection::BlockNode(int i) const
+{
+    if (!GetParser(i))
+        return nullptr;
+    const std::wstring key = std::to_wstring(i);
+    auto isBlock = [&key](const ECEntry *node) {
+        return node && (node->GetFlags() & ECT_PATH_KEY) && node->PathComponent() == key;
+    };
+    // Block i's node follows the block count's and those of the blocks before it.
+    if (ECEntry *node = Root->GetChild(i + 1); isBlock(node))
+        return node;
+    for (int k = 0; k < Root->ChildCount(); ++k)
+        if (ECEntry *node = Root->GetChild(k); isBlock(node))
+            return node;
+    return nullptr;
+}
+
 int ECCollection::ParseNumber(const std::wstring &text, bool *valid)
 {
     if (valid)
