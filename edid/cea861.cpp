@@ -91,7 +91,7 @@ CEA861::CEA861(ECEntry *parent, int blockIndex, int, uint8_t *bytes, ECTreeView 
                                                 ECBindGetter<&CEA861::GetDataBlockCount>(this)),
                                   bytes, 1, ECBindRethink<&CEA861::RebuildLists>(this));
         ScanDataBlocks();
-        KeepLoadedCopies();
+        KeepHeldCopies();
         for (int slot = 0; slot < DataBlockCount; ++slot)
             AddDataBlockNode(dataBlockCountNode_, slot, slot);
     } catch (...) {
@@ -174,7 +174,8 @@ void CEA861::SetDescriptorCount(int, uint8_t *data, EntryInfo *info, ECVariant v
     // The count already shown: nothing to place or drop.
     if (wanted == GetDescriptorCount(0, data, info).Int)
         return;
-    EncodeNow();
+    if (!EncodeNow())
+        return;
     // With neither data blocks nor descriptors byte 2 is 0; they then start at 4.
     const int start = data[2] != 0 ? data[2] : 4;
     if (start > ContentEnd)

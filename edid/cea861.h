@@ -12,6 +12,11 @@
 // they are until their first edit. Header bits (bytes 1 and 3) are edited
 // in the live block directly.
 //
+// An edit whose copies would not fit below the checksum is refused whole:
+// Encode writes nothing, gives the overrun message once and puts the copies
+// back to what the live block holds, so no descriptor or data block is cut
+// off to make room.
+//
 // The content of the data blocks is built in files of its own, one hook per
 // family: BuildShortBlock (tags 1, 2, 4, 5), BuildVendorSpecificBlock
 // (tag 3) and BuildExtendedBlock (tag 7). Their setters use the shared
@@ -74,11 +79,15 @@ public:
 
     // Re-assembles the live block from the copies. Does nothing while the
     // copies are still those that were loaded, unless an edit already
-    // re-encoded the block.
+    // re-encoded the block. Copies that would not fit are refused: the
+    // block stays, the copies go back to what it holds.
     void Encode() override;
+    // The same; false when the copies were refused, for a setter that has
+    // more to write after a resize.
+    bool TryEncode();
     // The same, whatever the copies: for edits of the user that work on
-    // the live layout (counts, types).
-    void EncodeNow();
+    // the live layout (counts, types). False when the copies were refused.
+    bool EncodeNow();
 
     // Shared field handlers of the data-block content (Data = the field's
     // byte in a slot). Every setter that stores a value encodes.
@@ -205,18 +214,24 @@ private:
     void ClearDescriptors();
 
     // Re-encoding (cea861_encode.cpp).
-    void Reassemble();
+    bool Reassemble();
+    // The overrun message of the step the copies would not fit in; null
+    // when they fit.
+    const char *Overrun() const;
     int SaveCEABlock(const uint8_t *slot, int position);
     int SaveBlock(const uint8_t *descriptor, int position);
-    bool CopiesAsLoaded() const;
-    void KeepLoadedCopies();
+    // The copies the live block holds: as loaded, then as last encoded.
+    bool CopiesHeld() const;
+    void KeepHeldCopies();
+    void RestoreHeldCopies();
 
     uint8_t *bytes_ = nullptr;
     ECEntry *dataBlockCountNode_ = nullptr;
     bool encoded_ = false;
-    // What the copies held when loaded, to tell an edit from a re-read.
-    uint8_t loadedDescriptors_[MaxDescriptors][DisplayDescriptor::DescriptorLength] = {};
-    uint8_t loadedDataBlocks_[MaxDataBlocks][SlotSize] = {};
-    int loadedDataBlockCount_ = 0;
-    int loadedDescriptorCount_ = 0;
+    // The copies the live block holds: to tell an edit from a re-read, and
+    // to go back to when an edit does not fit.
+    uint8_t heldDescriptors_[MaxDescriptors][DisplayDescriptor::DescriptorLength] = {};
+    uint8_t heldDataBlocks_[MaxDataBlocks][SlotSize] = {};
+    int heldDataBlockCount_ = 0;
+    int heldDescriptorCount_ = 0;
 };

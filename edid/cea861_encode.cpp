@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -15,81 +14,122 @@ constexpr int kRun = DisplayDescriptor::DescriptorLength;
 int CEA861::SaveCEABlock(const uint8_t *slot, int position)
 {
     const int size = 1 + (slot[0] & 0x1F);
-    if (position + size > ContentEnd)
-        throw std::runtime_error("SaveCEABlock() Failed - Target space overrun");
     std::memcpy(bytes_ + position, slot, static_cast<size_t>(size));
     return position + size;
 }
 
 int CEA861::SaveBlock(const uint8_t *descriptor, int position)
 {
-    if (position + kRun > ContentEnd)
-        throw std::runtime_error("SaveBlock() Failed - Target space overrun");
     std::memcpy(bytes_ + position, descriptor, kRun);
     return position + kRun;
 }
 
+namespace {
+
+bool Empty(const uint8_t *descriptor)
+{
+    return std::all_of(descriptor, descriptor + kRun, [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
+const char *CEA861::Overrun() const
+{
+    const int count = std::min(DataBlockCount, MaxDataBlocks);
+    int position = 4;
+    for (int slot = 0; slot < count; ++slot)
+        position += 1 + (DataBlocks[slot][0] & 0x1F);
+    if (position > ContentEnd)
+        return "SaveCEABlock() Failed - Target space overrun";
+    for (int i = 0; i < MaxDescriptors && Descriptors[i]; ++i)
+        if (!Empty(DescriptorBytes[i]))
+            position += kRun;
+    if (position > ContentEnd)
+        return "SaveBlock() Failed - Target space overrun";
+    return nullptr;
+}
+
 void CEA861::Encode()
 {
-    if (!encoded_ && CopiesAsLoaded())
-        return;
-    EncodeNow();
+    TryEncode();
 }
 
-void CEA861::EncodeNow()
+bool CEA861::TryEncode()
 {
+    if (!encoded_ && CopiesHeld())
+        return true;
+    return EncodeNow();
+}
+
+bool CEA861::EncodeNow()
+{
+    if (!Reassemble())
+        return false;
     encoded_ = true;
-    Reassemble();
+    return true;
 }
 
-void CEA861::Reassemble()
+bool CEA861::Reassemble()
 {
+    // Content that would run over the checksum is refused before a byte is
+    // written: packing what fits would drop a descriptor or a data block the
+    // user never touched. The copies go back to what the block holds, so the
+    // setter's rethink and the shown value find the block as it was, and the
+    // further encodes of the same edit find nothing to refuse.
+    if (const char *overrun = Overrun()) {
+        RestoreHeldCopies();
+        Message(std::string("CEA-861 codec internal error triggered with message:\r\n'") + overrun + "'.",
+                EC_MSG_ERROR);
+        return false;
+    }
     const int count = std::min(DataBlockCount, MaxDataBlocks);
     const bool anyDescriptor = Descriptors[0] != nullptr;
     if (count == 0 && !anyDescriptor && (bytes_[3] & 0x0F) == 0) {
         bytes_[2] = 0;
         std::memset(bytes_ + 4, 0, ContentEnd - 4);
         SetChecksum(0, bytes_, nullptr, ECVariant());
-        return;
+        KeepHeldCopies();
+        return true;
     }
     int position = 4;
-    bool offsetWritten = false;
-    try {
-        for (int slot = 0; slot < count; ++slot)
-            position = SaveCEABlock(DataBlocks[slot], position);
-        bytes_[2] = static_cast<uint8_t>(position);
-        offsetWritten = true;
-        // A descriptor whose bytes were all cleared is dropped, as the scan would.
-        for (int i = 0; i < MaxDescriptors && Descriptors[i]; ++i)
-            if (std::any_of(DescriptorBytes[i], DescriptorBytes[i] + kRun, [](uint8_t b) { return b != 0; }))
-                position = SaveBlock(DescriptorBytes[i], position);
-    } catch (const std::exception &e) {
-        // What fits stays; byte 2 then marks where the content stopped.
-        if (!offsetWritten)
-            bytes_[2] = static_cast<uint8_t>(position);
-        Message(std::string("CEA-861 codec internal error triggered with message:\r\n'") + e.what() + "'.",
-                EC_MSG_ERROR);
-    }
+    for (int slot = 0; slot < count; ++slot)
+        position = SaveCEABlock(DataBlocks[slot], position);
+    bytes_[2] = static_cast<uint8_t>(position);
+    // A descriptor whose bytes were all cleared is dropped, as the scan would.
+    for (int i = 0; i < MaxDescriptors && Descriptors[i]; ++i)
+        if (!Empty(DescriptorBytes[i]))
+            position = SaveBlock(DescriptorBytes[i], position);
     std::memset(bytes_ + position, 0, static_cast<size_t>(ContentEnd - position));
     SetChecksum(0, bytes_, nullptr, ECVariant());
+    KeepHeldCopies();
+    return true;
 }
 
-bool CEA861::CopiesAsLoaded() const
+bool CEA861::CopiesHeld() const
 {
     int descriptors = 0;
     while (descriptors < MaxDescriptors && Descriptors[descriptors])
         ++descriptors;
-    return DataBlockCount == loadedDataBlockCount_ && descriptors == loadedDescriptorCount_ &&
-           std::memcmp(DataBlocks, loadedDataBlocks_, sizeof(DataBlocks)) == 0 &&
-           std::memcmp(DescriptorBytes, loadedDescriptors_, sizeof(DescriptorBytes)) == 0;
+    return DataBlockCount == heldDataBlockCount_ && descriptors == heldDescriptorCount_ &&
+           std::memcmp(DataBlocks, heldDataBlocks_, sizeof(DataBlocks)) == 0 &&
+           std::memcmp(DescriptorBytes, heldDescriptors_, sizeof(DescriptorBytes)) == 0;
 }
 
-void CEA861::KeepLoadedCopies()
+void CEA861::KeepHeldCopies()
 {
-    loadedDataBlockCount_ = DataBlockCount;
-    loadedDescriptorCount_ = 0;
-    while (loadedDescriptorCount_ < MaxDescriptors && Descriptors[loadedDescriptorCount_])
-        ++loadedDescriptorCount_;
-    std::memcpy(loadedDataBlocks_, DataBlocks, sizeof(DataBlocks));
-    std::memcpy(loadedDescriptors_, DescriptorBytes, sizeof(DescriptorBytes));
+    heldDataBlockCount_ = DataBlockCount;
+    heldDescriptorCount_ = 0;
+    while (heldDescriptorCount_ < MaxDescriptors && Descriptors[heldDescriptorCount_])
+        ++heldDescriptorCount_;
+    std::memcpy(heldDataBlocks_, DataBlocks, sizeof(DataBlocks));
+    std::memcpy(heldDescriptors_, DescriptorBytes, sizeof(DescriptorBytes));
+}
+
+void CEA861::RestoreHeldCopies()
+{
+    // The descriptor objects change only with a scan of the live block,
+    // whose content always fits: their bytes are all that goes back.
+    DataBlockCount = heldDataBlockCount_;
+    std::memcpy(DataBlocks, heldDataBlocks_, sizeof(DataBlocks));
+    std::memcpy(DescriptorBytes, heldDescriptors_, sizeof(DescriptorBytes));
 }

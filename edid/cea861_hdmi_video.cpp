@@ -129,14 +129,15 @@ ECVariant Choice(int index)
     return ECVariant::FromChoice(index);
 }
 
-// The one resize, then the re-encoding of a resized block.
+// The one resize, then the re-encoding of a resized block; false when
+// either refused it (a grown block that no longer fits in the CEA-861
+// block is put back as it was).
 bool Resize(CEA861 &codec, uint8_t *block, int start, int oldSize, int newSize,
             std::function<void(uint8_t *)> storeCount)
 {
     if (!ResizeHdmiPart(codec, block, {start, oldSize, newSize, std::move(storeCount)}))
         return false;
-    codec.Encode();
-    return true;
+    return codec.TryEncode();
 }
 
 // A field of the HDMI video part that its node finds again on every read

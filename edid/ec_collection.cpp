@@ -141,7 +141,6 @@ int ECCollection::AddBlock(const uint8_t *bytes, unsigned length)
         return -1;
     if (length > 0x7FFFFFFFu)
         return -1;
-    const int childrenBefore = Root->ChildCount();
     std::unique_ptr<ECRootParser> parser;
     try {
         parser = std::make_unique<ECRootParser>(Root.get(), Count(), static_cast<int>(length),
@@ -151,12 +150,12 @@ int ECCollection::AddBlock(const uint8_t *bytes, unsigned length)
     }
     Parsers.push_back(std::move(parser));
     const int index = Count() - 1;
-    // The blocks already held see the new one only through the block count,
-    // whose change reaches what depends on it; the new block's own nodes
-    // are evaluated here. The rest of the collection is left alone, so
-    // loading n blocks costs n blocks' evaluation, not n squared.
+    // Blocks see one another only through the block count, whose change
+    // reaches what depends on it, the new block's nodes included (a block
+    // map fills itself in, its checksum follows). Every node read its value
+    // when it was built and the block entered with its checksum, so nothing
+    // else is evaluated: loading n blocks costs n blocks, not n squared.
     BlocksNode->SetValue(ECVariant::FromInt(-1));
-    Root->ReevaluateAll(childrenBefore);
     return index;
 }
 
@@ -179,6 +178,23 @@ ECRootParser *ECCollection::GetParser(int i) const
     if (i < 0 || i >= Count())
         return nullptr;
     return Parsers[static_cast<size_t>(i)].get();
+}
+
+ECEntry *ECCollection::BlockNode(int i) const
+{
+    if (!GetParser(i))
+        return nullptr;
+    const std::wstring key = std::to_wstring(i);
+    auto isBlock = [&key](const ECEntry *node) {
+        return node && (node->GetFlags() & ECT_PATH_KEY) && node->PathComponent() == key;
+    };
+    // Block i's node follows the block count's and those of the blocks before it.
+    if (ECEntry *node = Root->GetChild(i + 1); isBlock(node))
+        return node;
+    for (int k = 0; k < Root->ChildCount(); ++k)
+        if (ECEntry *node = Root->GetChild(k); isBlock(node))
+            return node;
+    return nullptr;
 }
 
 int ECCollection::ParseNumber(const std::wstring &text, bool *valid)

@@ -69,6 +69,9 @@ public:
     void SnapshotAll();
     int Count() const { return static_cast<int>(Parsers.size()); }
     ECRootParser *GetParser(int i) const;
+    // The top node of block i, ":/i", whose name is the block's caption in
+    // the tree; null when its codec made none.
+    ECEntry *BlockNode(int i) const;
 
     // Number typed by the user: decimal, "$hex" or "0xhex", no sign.
     // Invalid text and values beyond 32 bits give -1 with *valid false;

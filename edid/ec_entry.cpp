@@ -305,9 +305,9 @@ void ECEntry::AddDependency(ECLabel pattern)
 void ECEntry::ReadValue()
 {
     // A getter may rename its node; the tree is told only then.
-    const wchar_t *name = Info->Name.c_str();
+    const uint32_t renames = Info->Name.Changes();
     Info->LastValue = Info->Getter(Param, Data, Info);
-    if (Info->Name.c_str() != name && TreeItem && tree_)
+    if (Info->Name.Changes() != renames && TreeItem && tree_)
         tree_->SetItemText(TreeItem, Info->Name.view());
 }
 
@@ -445,10 +445,10 @@ void ECEntry::PropagateChange()
     sendChangeLog();
 }
 
-void ECEntry::ReevaluateAll(int firstChild)
+void ECEntry::ReevaluateAll()
 {
     const int count = ChildCount();
-    for (int i = std::max(firstChild, 0); i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         ECEntry *child = GetChild(i);
         if (!child)
             break;

@@ -154,9 +154,8 @@ public:
     void CallRethinkFunction();
     // The dependency engine, started at this node.
     void PropagateChange();
-    // Re-evaluates every dependent node of the sub-tree (not this node), in
-    // the children from index firstChild on.
-    void ReevaluateAll(int firstChild = 0);
+    // Re-evaluates every dependent node of the sub-tree (not this node).
+    void ReevaluateAll();
     // Re-evaluates node after a change caused by source; true when it changed.
     static bool Reevaluate(ECEntry *node, ECEntry *source);
 

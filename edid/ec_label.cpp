@@ -43,6 +43,7 @@ void ECLabel::DeleteOwn() noexcept
 
 void ECLabel::Own(std::wstring text)
 {
+    Count(text.c_str());
     if (own_ && own_->c_str() == text_) {
         *own_ = std::move(text);
     } else {
@@ -57,6 +58,7 @@ ECLabel &ECLabel::operator=(const ECLabel &other)
 {
     if (this == &other)
         return *this;
+    Count(other.text_);
     if (other.own_ && other.own_->c_str() == other.text_) {
         Own(*other.own_);
         return *this;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ public:
     ECLabel &operator=(ECLabel &&other) noexcept
     {
         if (this != &other) {
+            Count(other.text_);
             Release();
             Take(other);
         }
@@ -52,6 +54,10 @@ public:
     }
 
     std::wstring_view view() const { return std::wstring_view(text_, size()); }
+    // How often the text changed; assigning the text it already has is no
+    // change. A rename is seen by this, whatever buffer the new text took:
+    // a short run-time text may be written over the old one in place.
+    uint32_t Changes() const { return changes_; }
     const wchar_t *c_str() const { return text_; }
     size_t size() const
     {
@@ -85,6 +91,9 @@ private:
     void Assign(const wchar_t *text)
     {
         if (text && IsLiteral(text)) {
+            if (text == text_)
+                return;
+            Count(text);
             Release();
             text_ = text;
             size_ = kUncounted;
@@ -93,11 +102,18 @@ private:
         Own(std::wstring(text ? text : L""));
     }
     void Own(std::wstring text);
+    void Count(const wchar_t *text)
+    {
+        if (std::wcscmp(text_, text) != 0)
+            ++changes_;
+    }
     void Take(ECLabel &other) noexcept
     {
         text_ = other.text_;
         size_ = other.size_;
         own_ = other.own_;
+        if (*other.text_)
+            ++other.changes_;
         other.text_ = L"";
         other.size_ = 0;
         other.own_ = nullptr;
@@ -115,5 +131,6 @@ private:
 
     const wchar_t *text_ = L"";     // a literal, or own_'s text
     mutable uint32_t size_ = 0;     // of text_, or kUncounted
+    uint32_t changes_ = 0;          // fills the word size_ leaves
     mutable std::wstring *own_ = nullptr; // run-time text, or the copy of a literal once read
 };

@@ -257,38 +257,109 @@ TEST(Cea861, RaisingTheCountBringsInAReservedSlot)
     EXPECT_TRUE(EncodedFromCopies(l.Bytes(), *l.codec));
 }
 
-// What does not fit below byte 127 is dropped with the overrun message;
-// the rest stays in place and the checksum is good.
-TEST(Cea861, OverrunKeepsWhatFits)
+// A full block: data blocks in bytes 4-53 (audio with one descriptor,
+// video, speakers, an HDMI block whose video part has HDMI_VIC_LEN 0 and
+// one 3D entry), byte 2 = 54 and four descriptors ending at byte 125. One
+// byte is left before the checksum.
+const std::vector<uint8_t> kFullAudio = {0x23, 0x09, 0x7F, 0x07};
+const std::vector<uint8_t> kFullVideo = [] {
+    std::vector<uint8_t> v = {0x5D};
+    for (uint8_t vic = 1; vic <= 29; ++vic)
+        v.push_back(vic);
+    return v;
+}();
+const std::vector<uint8_t> kFullHdmi = {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0xB8, 0x3C, 0x20, 0x80, 0x01, 0x00};
+const std::vector<std::vector<uint8_t>> kFullDescriptors = {Timing(1), Timing(2), Timing(3), Timing(4)};
+const std::wstring kFullVideoPart = L"CEA Data block count/Data block 3 Type/Vendor specific data block/"
+                                    L"Extension fields/HDMI Video present/";
+const std::wstring kDescriptorsDoNotFit =
+    L"CEA-861 codec internal error triggered with message:\r\n'SaveBlock() Failed - Target space overrun'.";
+
+std::vector<uint8_t> FullBlock(const std::vector<uint8_t> &hdmi = kFullHdmi)
 {
-    {
-        // Two 32-byte blocks and three descriptors need 64 + 54 = 118 bytes;
-        // a third block makes 150.
-        Loaded l(Block({std::vector<uint8_t>(32, 0x7F), std::vector<uint8_t>(32, 0x7F)}, {Timing(1), Timing(2)}));
+    return Block({kFullAudio, kFullVideo, kSpeaker, hdmi}, kFullDescriptors);
+}
+
+// An edit whose block would no longer fit below the checksum is refused
+// whole: no byte changes, no descriptor or data block is dropped, the node
+// and the tree show what they showed, and the overrun is reported once.
+// The codec goes on encoding sound edits afterwards.
+TEST(Cea861, AGrowThatDoesNotFitIsRefused)
+{
+    ASSERT_EQ(FullBlock()[2], 54);
+    // Three 32-byte blocks and a one-byte one: a 32-byte fourth would need
+    // bytes up to 131.
+    const std::vector<uint8_t> big(32, 0x7F);
+    const std::vector<uint8_t> bigBlock = Block({big, big, big, {0x40}});
+    // The full block with a second 3D entry: its content ends at byte 126.
+    std::vector<uint8_t> hdmiGrown = kFullHdmi;
+    hdmiGrown[0] = 0x6C;
+    hdmiGrown[10] = 0x02;
+    hdmiGrown.push_back(0x00);
+    const std::vector<uint8_t> grown = FullBlock(hdmiGrown);
+    ASSERT_EQ(grown[2], 55);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> block;
+        std::wstring node;
+        ECVariant value;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"3D entry list 1 -> 3", FullBlock(), kFullVideoPart + L"Additional 3D format info", Int(3),
+         kDescriptorsDoNotFit},
+        {"HDMI VIC list 0 -> 3", FullBlock(), kFullVideoPart + L"HDMI_VIC_LEN", Int(3), kDescriptorsDoNotFit},
+        {"audio descriptors 1 -> 2", FullBlock(), L"CEA Data block count/Data block 0 Type/Audio Data Block count",
+         Int(2), kDescriptorsDoNotFit},
+        // Side-by-Side needs a detail byte: no structure code is written
+        // without it.
+        {"3D entry -> Side-by-Side", grown, kFullVideoPart + L"Additional 3D format info/3D_Structure_1",
+         ECVariant::FromChoice(2), kDescriptorsDoNotFit},
+        {"speakers -> 32-byte block", FullBlock(), L"CEA Data block count/Data block 2 Type",
+         ECVariant::FromChoice(CEA861::TypeVddi), kDescriptorsDoNotFit},
+        {"data blocks past the checksum", bigBlock, L"CEA Data block count/Data block 3 Type",
+         ECVariant::FromChoice(CEA861::TypeVddi),
+         L"CEA-861 codec internal error triggered with message:\r\n'SaveCEABlock() Failed - Target space overrun'."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l(c.block);
+        ASSERT_EQ(l.Bytes(), c.block);
+        ECEntry *node = l.Node(c.node);
+        ASSERT_NE(node, nullptr);
+        ECEntry *blocks = l.Node(L"CEA Data block count");
         ECEntry *descriptors = l.Node(L"18-Byte Descriptors in this block");
-        EXPECT_EQ(descriptors->Info->Hint, L"0 - 3");
-        EditorSet(l.Node(L"CEA Data block count"), Int(3));
-        EditorSet(l.Node(L"CEA Data block count/Data block 2 Type"), ECVariant::FromChoice(CEA861::TypeVddi));
-        const auto b = l.Bytes();
-        EXPECT_EQ(l.TakeErrors().back(),
-                  L"CEA-861 codec internal error triggered with message:\r\n'SaveBlock() Failed - Target space overrun'.");
-        EXPECT_EQ(b[2], 4 + 96);
-        EXPECT_TRUE(std::equal(b.begin() + 100, b.begin() + 118, Timing(1).begin()));
-        EXPECT_TRUE(EncodedLayout(b));
+        const std::wstring shown = node->FormatByKind();
+        const auto children = Shown(node);
+        const auto dataBlocks = Shown(blocks);
+        const auto descriptorTree = Shown(descriptors);
+        l.TakeErrors();
+
+        EditorSet(node, c.value);
+        EXPECT_EQ(l.TakeErrors(), std::vector<std::wstring>{c.message});
+        EXPECT_EQ(l.Bytes(), c.block);
+        EXPECT_EQ(node->FormatByKind(), shown);
+        EXPECT_EQ(Shown(node), children);
+        EXPECT_EQ(Shown(blocks), dataBlocks);
+        EXPECT_EQ(Shown(descriptors), descriptorTree);
+        EXPECT_TRUE(EncodedFromCopies(l.Bytes(), *l.codec));
     }
-    {
-        // Four 32-byte blocks: the fourth does not fit; byte 2 marks where
-        // the content stops.
-        Loaded l(Block({std::vector<uint8_t>(32, 0x7F), std::vector<uint8_t>(32, 0x7F),
-                        std::vector<uint8_t>(32, 0x7F)},
-                       {}));
-        EditorSet(l.Node(L"CEA Data block count"), Int(4));
-        EditorSet(l.Node(L"CEA Data block count/Data block 3 Type"), ECVariant::FromChoice(CEA861::TypeVddi));
-        const auto b = l.Bytes();
-        EXPECT_EQ(l.TakeErrors().back(), L"CEA-861 codec internal error triggered with message:\r\n"
-                                         L"'SaveCEABlock() Failed - Target space overrun'.");
-        EXPECT_EQ(b[2], 100);
-        EXPECT_TRUE(EncodedLayout(b));
+
+    // One more byte fits: the content then ends at byte 126, every
+    // descriptor kept. The same after a refused edit.
+    for (bool afterRefusal : {false, true}) {
+        SCOPED_TRACE(afterRefusal ? "after a refusal" : "first edit");
+        Loaded l(FullBlock());
+        if (afterRefusal) {
+            EditorSet(l.Node(kFullVideoPart + L"HDMI_VIC_LEN"), Int(3));
+            EXPECT_EQ(l.TakeErrors(), std::vector<std::wstring>{kDescriptorsDoNotFit});
+        }
+        EditorSet(l.Node(kFullVideoPart + L"Additional 3D format info"), Int(2));
+        EXPECT_EQ(l.TakeErrors(), std::vector<std::wstring>{});
+        EXPECT_EQ(l.Bytes(), grown);
+        EXPECT_EQ(l.Node(L"18-Byte Descriptors in this block")->GetValue().Int, 4);
+        EXPECT_EQ(l.Node(kFullVideoPart + L"Additional 3D format info")->ChildCount(), 4);
+        EXPECT_TRUE(EncodedFromCopies(l.Bytes(), *l.codec));
     }
 }
 

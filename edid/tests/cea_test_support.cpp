@@ -104,10 +104,10 @@ std::string Hex(const std::vector<uint8_t> &b)
         if (std::any_of(codec.DescriptorBytes[i], codec.DescriptorBytes[i] + 18, [](uint8_t x) { return x != 0; }))
             content.insert(content.end(), codec.DescriptorBytes[i], codec.DescriptorBytes[i] + 18);
     if (content.size() > 123)
-        return layout; // an overrun keeps what fits; its own test checks what
+        return Fail(b, "the copies do not fit in the block");
     if (!std::equal(content.begin(), content.end(), b.begin() + 4))
         return Fail(b, "the block does not hold the copies");
-    if (!content.empty() && b[2] != dataEnd && dataEnd <= 127)
+    if (!content.empty() && b[2] != dataEnd)
         return Fail(b, "byte 2 is not where the copies' data blocks end");
     return ::testing::AssertionSuccess();
 }

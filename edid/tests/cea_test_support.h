@@ -56,7 +56,8 @@ private:
 // after them, zero padding up to byte 126, every length at most 31, a good
 // checksum.
 ::testing::AssertionResult EncodedLayout(const std::vector<uint8_t> &block);
-// The same, and the block holds exactly the codec's copies in order.
+// The same, and the block holds exactly the codec's copies in order (copies
+// that no longer fit are a fault: an edit that would need them is refused).
 ::testing::AssertionResult EncodedFromCopies(const std::vector<uint8_t> &block, const CEA861 &codec);
 
 // Compares a slot with its copy from before an edit: every bit outside

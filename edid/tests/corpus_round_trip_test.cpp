@@ -13,6 +13,8 @@
 #include "edid/ec_host.h"
 #include "edid/ec_primary.h"
 #include "edid/ec_registry.h"
+#include "platform/cp1252_wide.h"
+#include "base_block_support.h"
 #include "host_test_support.h"
 #include "edid_bytes.h"
 #include "stand_in_codecs.h"
@@ -105,6 +107,41 @@ TEST(CorpusRoundTrip, BlocksSurviveRawAndHexDumpFiles)
     // The corpus is there and holds blocks with wrong checksums.
     EXPECT_GT(files, 100);
     EXPECT_GT(corrected, 0);
+}
+
+// Adding a block evaluates nothing beyond the block count's change: every
+// node reads its value when it is built, and what a block shows of the
+// others (a base block's extension count, a block map's tags, their
+// checksums) follows the count. A whole evaluation after loading must then
+// find nothing to change, neither a byte nor a value.
+TEST(CorpusRoundTrip, LoadingLeavesNothingForAWholeEvaluation)
+{
+    for (const std::string &file : base_block_test::CorpusFiles()) {
+        SCOPED_TRACE(file);
+        const auto bytes = base_block_test::ReadFile(file);
+        ECCollection c([](int, const std::wstring &) {});
+        for (size_t at = 0; at + 128 <= bytes.size() && c.Count() < ECCollection::MaxBlocks; at += 128)
+            c.AddBlock(bytes.data() + at, 128);
+        auto state = [&c] {
+            std::vector<uint8_t> out;
+            for (int i = 0; i < c.Count(); ++i)
+                out.insert(out.end(), c.GetParser(i)->Bytes.get(), c.GetParser(i)->Bytes.get() + 128);
+            std::vector<std::pair<std::wstring, ECVariant>> values;
+            for (ECEntry *node : *c.Root->EncodeChain)
+                values.emplace_back(node->GetPath(), node->Info->LastValue);
+            return std::make_pair(out, values);
+        };
+        const auto loaded = state();
+        c.Root->ReevaluateAll();
+        const auto evaluated = state();
+        EXPECT_EQ(evaluated.first, loaded.first);
+        ASSERT_EQ(evaluated.second.size(), loaded.second.size());
+        for (size_t i = 0; i < loaded.second.size(); ++i) {
+            EXPECT_EQ(evaluated.second[i].first, loaded.second[i].first);
+            EXPECT_TRUE(evaluated.second[i].second.SameAs(loaded.second[i].second))
+                << kv::wideToCp1252(loaded.second[i].first);
+        }
+    }
 }
 
 } // namespace

@@ -276,6 +276,48 @@ TEST_F(TreeFixture, RethinkRebuildsTheSubtreeDuringPropagation)
     EXPECT_EQ(items->ChildCount(), 2);
 }
 
+// A getter that renames its node: the tree item's caption follows every
+// rename, also when a run-time name is short enough to be written over the
+// old one in the same buffer.
+TEST_F(TreeFixture, AGetterRenameReachesTheTreeCaption)
+{
+    struct Case {
+        const char *what;
+        const wchar_t *off;
+        const wchar_t *on;
+        bool runTime;
+    };
+    const Case cases[] = {
+        {"literals", L"Display Color Type", L"Supported Color encoding formats", false},
+        {"short run-time names", L"Off", L"On", true},
+        {"long run-time name, then a short one", L"Colour encoding formats", L"Ab", true},
+    };
+    int param = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Case *row = &c;
+        EntryInfo *info = MakeEntryInfo(
+            ECT_BIT, std::wstring(c.off), L"", L"",
+            [](int p, uint8_t *d, EntryInfo *, ECVariant v) { d[p] = static_cast<uint8_t>(v.Int); },
+            [row](int p, uint8_t *d, EntryInfo *i) {
+                const wchar_t *name = d[p] ? row->on : row->off;
+                if (row->runTime)
+                    i->Name = std::wstring(name);
+                else
+                    i->Name = name;
+                return ECVariant::FromInt(d[p]);
+            });
+        ECEntry *node = new ECEntry(&tree, root.get(), info, store.bytes, param++);
+        auto caption = [&] { return tree.items.at(static_cast<int *>(node->TreeItem)).text; };
+        EXPECT_EQ(caption(), c.off);
+        for (int value : {1, 0, 1}) {
+            node->SetValue(ECVariant::FromInt(value));
+            EXPECT_EQ(node->GetName(), value ? c.on : c.off);
+            EXPECT_EQ(caption(), value ? c.on : c.off);
+        }
+    }
+}
+
 TEST_F(TreeFixture, PassReachesEveryLaterDependentOnceWhenARethinkReshapesTheList)
 {
     ECEntry *s = Field(root.get(), L"S", 0);

@@ -69,4 +69,23 @@ TEST(ECLabel, CopiesAndMovesKeepTheirOwnText)
     EXPECT_EQ(moved.view(), L"x");
 }
 
+// A getter may assign its node's name on every read: only a new text counts
+// as a change, so the tree is told of renames and of nothing else.
+TEST(ECLabel, CountsChangesOfTextNotAssignments)
+{
+    ECLabel label(L"Timing");
+    const uint32_t start = label.Changes();
+    label = L"Timing";
+    label = std::wstring(L"Timing");
+    label = ECLabel(std::wstring(L"Timing"));
+    label = std::wstring(L"Timing");
+    EXPECT_EQ(label.Changes(), start);
+    label = std::wstring(L"Tim");
+    label = std::wstring(L"Abc"); // over the same short buffer
+    label = L"Timing";
+    const ECLabel other(L"Other");
+    label = other;
+    EXPECT_EQ(label.Changes(), start + 4);
+}
+
 } // namespace

@@ -165,7 +165,11 @@ void TChangeCollectionDlg::Edit(ECCollection *collection)
             continue;
         }
         BlockDescriptor entry;
-        entry.Name = QString::fromLatin1(block->GetBlockName().c_str());
+        // The tree's caption: every kind of block has one, while some codecs
+        // give no name of their own (block files keep that name).
+        const ECEntry *node = collection->BlockNode(i);
+        entry.Name = node ? QString::fromStdWString(node->GetName())
+                          : QString::fromLatin1(block->GetBlockName().c_str());
         std::memcpy(entry.Bytes.data(), block->Bytes.get(), 128);
         Entries.push_back(entry);
     }

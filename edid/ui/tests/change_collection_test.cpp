@@ -23,12 +23,19 @@ namespace {
 using Script = std::function<void(TChangeCollectionDlg &)>;
 
 // Block 0 of each tag: 0x00 the Base EDID template, 0x02 the CEA template,
-// 0xF0 a block map.
+// 0xF0 a block map; any other tag a block of that tag and zeros (0x70 a
+// DisplayID block, those no codec knows unknown blocks).
 std::array<uint8_t, 128> Template(uint8_t tag)
 {
     if (tag == 0x00)
         return TChangeCollectionDlg::BaseEdidTemplate();
-    return tag == 0xF0 ? TChangeCollectionDlg::BlockMapTemplate() : TChangeCollectionDlg::CeaTemplate();
+    if (tag == 0x02)
+        return TChangeCollectionDlg::CeaTemplate();
+    if (tag == 0xF0)
+        return TChangeCollectionDlg::BlockMapTemplate();
+    std::array<uint8_t, 128> block{};
+    block[0] = tag;
+    return block;
 }
 
 void AddTags(Editor &e, const std::vector<uint8_t> &tags)
@@ -214,6 +221,35 @@ TEST(ChangeCollectionDialog, ListsEditsAndApplies)
         EXPECT_EQ(e.collection->Count(), e.form.HexView->LineCount() ? (e.form.HexView->LineCount() + 1) / 10 : 0)
             << "the hex view shows the new collection";
     }
+}
+
+// Every line names its block as the tree does, also blocks whose codec
+// gives no name of its own (DisplayID), so Del never takes a block the user
+// could not see. Over the project's own codecs, an unknown block included.
+TEST(ChangeCollectionDialog, NamesEveryBlockAsTheTreeDoes)
+{
+    ECCollection collection([](int, const std::wstring &) {});
+    for (uint8_t tag : {0x00, 0x02, 0x70, 0x40})
+        ASSERT_GE(collection.AddBlock(Template(tag).data(), 128), 0);
+    ASSERT_EQ(collection.GetParser(2)->GetBlockName(), "") << "what block files keep";
+    TChangeCollectionDlg d;
+    QStringList opened, afterDelete;
+    d.ExecDialog = [&](QDialog &) {
+        opened = Lines(d);
+        SelectRows(d, {2});
+        d.LBOX_BlocksClick();
+        d.BTN_Delete->click();
+        afterDelete = Lines(d);
+        d.BTN_Apply->click();
+        return d.result();
+    };
+    d.Edit(&collection);
+    EXPECT_EQ(opened, (QStringList{"Block 0 [VESA EDID]", "Block 1 [CEA 861]", "Block 2 [VESA DisplayID]",
+                                   "Block 3 [Unknown extension (tag 40h)]"}));
+    EXPECT_EQ(afterDelete,
+              (QStringList{"Block 0 [VESA EDID]", "Block 1 [CEA 861]", "Block 3 [Unknown extension (tag 40h)]"}));
+    ASSERT_EQ(collection.Count(), 3);
+    EXPECT_EQ(collection.GetParser(2)->Bytes[0], 0x40);
 }
 
 TEST(ChangeCollectionDialog, AddAndTheBoxKeepTheCollectionWithin256Blocks)
