@@ -173,7 +173,9 @@ void KV_Comm::Execute()
             hook();
         if (Terminated.load(std::memory_order_acquire))
             break;
-        if (Waiting && Clock::now() >= SendTime + std::chrono::milliseconds(Timeout * 100)) {
+        // A port that hung up answers nothing: the request ends now, not
+        // at its time-out.
+        if (Waiting && (ChannelLost() || Clock::now() >= SendTime + std::chrono::milliseconds(Timeout * 100))) {
             Waiting = false;
             if (FinishState == STATE_IDLE) {
                 Finish(COMM_NO_RESPONSE);
@@ -187,6 +189,11 @@ void KV_Comm::Execute()
         int state = State.load(std::memory_order_acquire);
         // Delivering or preparing a download: nothing to send yet.
         if (state == STATE_IDLE || state == STATE_DELIVERING) {
+            if (state == STATE_IDLE && ChannelLost() && !LossReported) {
+                LossReported = true;
+                DeliverPortLost();
+                continue;
+            }
             IdlePass(buffer);
             continue;
         }
@@ -250,7 +257,7 @@ void KV_Comm::WaitForReply(const Command &cmd, uint8_t *buffer)
     int held = 0;
     int length = NextFrame(buffer, &held);
     if (length == 0) {
-        Sleep(SendTime + std::chrono::milliseconds(Timeout * 100), held);
+        SleepForReply(held);
         return;
     }
     int status = Classify(cmd, buffer, StripFrame(buffer, length));
@@ -300,17 +307,19 @@ void KV_Comm::SendNextTime(int sendState)
     State.store(sendState, std::memory_order_release);
 }
 
-// The delay between tests can be a minute: only the destructor's wake-up
-// ends it early.
+// The delay between tests can be a minute: the destructor's wake-up ends
+// it early, and so does a port that hangs up meanwhile (its command then
+// fails at once). Bytes arriving meanwhile wait in the ring.
 bool KV_Comm::PauseUntil(Clock::time_point deadline)
 {
     while (!Terminated.load(std::memory_order_acquire)) {
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline || ChannelLost())
             return true;
-        bool woken = false;
-        kv::pollUntil(-1, Wake.fd(), deadline, &woken);
-        if (woken)
-            Wake.drain();
+        if (Channel && Channel->IsOpen())
+            Channel->WaitForInput(Wake.fd(), deadline, Channel->Available());
+        else
+            kv::pollUntil(-1, Wake.fd(), deadline);
+        Wake.drain();
     }
     return false;
 }
@@ -325,6 +334,14 @@ void KV_Comm::Sleep(Clock::time_point deadline, int held)
         return;
     }
     kv::pollUntil(-1, Wake.fd(), deadline);
+}
+
+// A lost port sends nothing more: the next pass ends the request instead
+// of sleeping until its time-out.
+void KV_Comm::SleepForReply(int held)
+{
+    if (!ChannelLost())
+        Sleep(SendTime + std::chrono::milliseconds(Timeout * 100), held);
 }
 
 // Captures the completion with its status. The link stays busy until the
@@ -345,6 +362,16 @@ void KV_Comm::Finish(int status)
     // must not leave the link busy for ever.
     if (!ran && !Terminated.load(std::memory_order_acquire))
         State.store(STATE_IDLE, std::memory_order_release);
+}
+
+void KV_Comm::DeliverPortLost()
+{
+    // The handler gets its own copy: it may delete the link.
+    RunOnGui([this] {
+        std::function<void()> handler = OnPortLost;
+        if (handler)
+            handler();
+    });
 }
 
 void KV_Comm::DeliverMessage(std::string text)
@@ -386,6 +413,7 @@ bool KV_Comm::ResetPort()
         return false;
     Channel.reset();
     Channel = MakeChannel();
+    LossReported = false;
     if (!Channel) {
         // The worker treats a missing channel as a closed port.
         Report("> Port reset FAILED! (Object allocation error)");

@@ -144,6 +144,12 @@ public:
     bool ResetPort();
 
     TCommMessageEvent OnMessage;
+    // The port hung up or failed (a pulled cable, an instrument switched
+    // off): called once on the GUI thread when the link is idle again. A
+    // request pending at that moment, or made later, ends at once with
+    // COMM_NO_RESPONSE first. The link is then of no use; the handler may
+    // delete it.
+    std::function<void()> OnPortLost;
     TCommProgressEvent OnProgressBegin;
     TCommProgressEvent OnProgress;
     TCommProgressEvent OnProgressEnd;
@@ -199,7 +205,11 @@ private:
     int NextFrame(uint8_t *frame, int *held);
     void HandleEarlierFrames(uint8_t *buffer);
     void Sleep(Clock::time_point deadline, int held);
+    void SleepForReply(int held);
     void Finish(int status);
+    // The channel's port closed itself; a channel that never opened is not lost.
+    bool ChannelLost() const { return Channel && Channel->Lost(); }
+    void DeliverPortLost();
     void DeliverMessage(std::string text);
     bool RunOnGui(std::function<void()> fn);
     // Shows a line through OnMessage on the GUI thread; false when the
@@ -250,6 +260,9 @@ private:
     int FailedSegment = 0;
     bool IoLog = false;
     bool Waiting = false; // worker only
+    // OnPortLost was delivered for the present channel (worker, and the
+    // port reset while the worker is parked).
+    bool LossReported = false;
     int FinishState = 1; // idle
     std::atomic<int> State {1}; // idle
     int Param1 = 0;

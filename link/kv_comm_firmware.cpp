@@ -239,7 +239,7 @@ void KV_Comm::WaitForBootReply(uint8_t *buffer, int failState, int okState)
     int held = 0;
     int length = NextFrame(buffer, &held);
     if (length == 0) {
-        Sleep(SendTime + std::chrono::milliseconds(Timeout * 100), held);
+        SleepForReply(held);
         return;
     }
     HandleBootReply(buffer, StripFrame(buffer, length), failState, okState);

@@ -30,7 +30,8 @@ USerIO::~USerIO()
 
 bool USerIO::Open()
 {
-    if (!Device.open(QFile::encodeName(PortPath).toStdString()))
+    WasOpen = Device.open(QFile::encodeName(PortPath).toStdString());
+    if (!WasOpen)
         return false;
     if (LogRequested)
         StartLog();
@@ -62,7 +63,11 @@ void USerIO::StartLog()
     LogStartTick = TickCountMs();
 }
 
-void USerIO::Close() { Device.close(); }
+void USerIO::Close()
+{
+    Device.close();
+    WasOpen = false;
+}
 
 void USerIO::Poll()
 {

@@ -24,6 +24,9 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return Device.isOpen(); }
+    // The port was open and closed itself: the device hung up or refused
+    // a read or write. It stays closed; only a new channel opens it again.
+    bool Lost() const { return WasOpen && !Device.isOpen(); }
 
     // Moves what the port has received into the ring: once per wake-up, so
     // that a frame is read from memory, not with system calls per byte. A
@@ -73,6 +76,7 @@ private:
     std::FILE *LogFile = nullptr;
     std::string LogName;
     uint32_t LogStartTick = 0;
+    bool WasOpen = false;
 };
 
 // Milliseconds of the steady clock, for log and frame timing.

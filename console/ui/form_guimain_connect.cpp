@@ -164,12 +164,13 @@ void TfrmMain::btnUpdateFirmwareClick()
     if (!Port)
         return;
     if (!Port->open()) {
-        // Connected stays as it was: later commands say "Communication
-        // port not set.".
+        // The instrument is lost as after a hang-up; picking the port again
+        // reconnects.
         ++linkGeneration_; // the box below says it
-        Error(QStringLiteral("Failed to restore communications."));
         Protocol->disconnect();
         Port.reset();
+        LinkLost();
+        Error(QStringLiteral("Failed to restore communications."));
         return;
     }
     if (hadPoller)

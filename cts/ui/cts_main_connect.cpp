@@ -74,6 +74,16 @@ bool TCTSMainForm::CreateLink(const QString &devicePath)
         return false;
     }
     Comm->OnMessage = StatusLineSink();
+    // Queued, so the link is deleted outside its own call.
+    Comm->OnPortLost = [this, ticket = CurrentLink()] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket] {
+                if (ticket.Current())
+                    LinkLost();
+            },
+            Qt::QueuedConnection);
+    };
     Comm->ShowPrintPackets = Showprintpackets1->isChecked();
     return true;
 }
@@ -215,9 +225,20 @@ void TCTSMainForm::DisconnectCOM1Click()
 {
     if (!Comm)
         return;
+    Disconnected(QStringLiteral("COM Port disconnect by user request"),
+                 QStringLiteral("Click 'Try connection' to reconnect ..."));
+}
+
+void TCTSMainForm::LinkLost()
+{
+    Disconnected(QStringLiteral("COM Port connection lost."),
+                 QStringLiteral("Check connections, then click 'Try connection' to reconnect ..."));
+}
+
+void TCTSMainForm::Disconnected(const QString &headline, const QString &detail)
+{
     DeleteLink();
-    ShowNotConnected(QStringLiteral("COM Port disconnect by user request"),
-                     QStringLiteral("Click 'Try connection' to reconnect ..."));
+    ShowNotConnected(headline, detail);
     TC_Pages->hide();
     PNL_NotConnected->show();
     BTN_TryConnection->setEnabled(true);

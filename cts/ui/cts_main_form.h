@@ -181,6 +181,9 @@ public:
     // Deletes the link and connects again with the options' port and delay.
     // Never from inside one of the link's completions.
     void Reconnect();
+    // The link's port hung up: the link goes and the window says so, with
+    // Try Connection ready.
+    void LinkLost();
 
     // Handlers.
     void FormCreate();
@@ -304,6 +307,8 @@ private:
     void OnTabBarChanged(int index);
     bool CreateLink(const QString &devicePath);
     void DeleteLink();
+    // Deletes the link and shows the not-connected panel with Try Connection.
+    void Disconnected(const QString &headline, const QString &detail);
     void AfterPause(int ms, void (TCTSMainForm::*step)());
     void ShowPages();
     void ShowStatusMenu(const QPoint &pos);

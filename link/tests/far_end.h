@@ -50,6 +50,8 @@ public:
     virtual ::testing::AssertionResult serve() = 0;
     // Bytes nobody asked for; on the line when this returns.
     virtual void send(const Bytes &bytes) = 0;
+    // Goes away at once, whatever the link is doing.
+    virtual void hangUp() = 0;
     // How often the device side was opened so far; -1 where the far end
     // cannot see it.
     virtual int opens() const { return -1; }
@@ -91,6 +93,7 @@ public:
         return ::testing::AssertionSuccess();
     }
     void send(const Bytes &bytes) override { pty_.send(bytes); }
+    void hangUp() override { pty_.hangUp(); }
 
 private:
     PtyPair pty_;
@@ -163,6 +166,7 @@ public:
         inst_.sendRaw(bytes);
         inst_.waitUntilSent(5s);
     }
+    void hangUp() override { inst_.hangUp(); }
     int opens() const override { return int(inst_.clientOpenCount()); }
 
 private:

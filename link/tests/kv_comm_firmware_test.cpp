@@ -397,9 +397,8 @@ TEST_F(FirmwareDownload, OnlyTheStepsOwnAnswerEndsIt)
     }
 }
 
-// The instrument goes away in the middle of the flash: the closed port
-// answers nothing, so the block's time-out ends the download once, without
-// a failure line.
+// The instrument goes away in the middle of the flash: the hang-up ends the
+// download once, without a failure line.
 TEST_F(FirmwareDownload, HangUpMidDownloadEndsItOnce)
 {
     inst.addFault(sim::Cmd::BOOT_FLASH_WRITE, sim::Fault::hangUp(), 2);

@@ -135,18 +135,67 @@ protected:
     }
 };
 
-TEST_P(LinkLifecycleOnEitherEnd, HangUpDuringAWaitEndsInTheTimeOutOnce)
+// A hang-up ends what is pending at once as a communication failure, never
+// at its time-out (30 s for the result, a minute for the delayed start);
+// once the link is idle its owner hears of the loss, once. Later requests
+// fail at once too.
+TEST_P(LinkLifecycleOnEitherEnd, HangUpEndsThePendingRequestAtOnceAndIsReportedOnce)
 {
-    Answer hangUp;
-    hangUp.hangUp = true;
-    EXPECT_EQ(queryVersion(hangUp), std::vector<int> {COMM_NO_RESPONSE});
+    enum Moment { Idle, ResultPending, StartDelayed };
+    const Bytes caps(20, 0);
+    for (Moment moment : {Idle, ResultPending, StartDelayed}) {
+        SCOPED_TRACE(moment);
+        restart();
+        messages.clear();
+        Completions done;
+        int lost = 0;
+        std::vector<int> statusesAtLoss;
+        comm->OnPortLost = [&] {
+            ++lost;
+            statusesAtLoss = done.statuses;
+        };
+        uint8_t result[84] = {};
+        switch (moment) {
+        case Idle: far->hangUp(); break;
+        case ResultPending: {
+            Completions started;
+            Bytes start {0x71, 0x10, 0x01};
+            start.insert(start.end(), caps.begin(), caps.begin() + 17);
+            far->expect(framed(start), reply(framed({0x71, 0x0C})));
+            comm->StartTest(1, 300, caps.data(), started.fn());
+            ASSERT_TRUE(far->serve());
+            ASSERT_TRUE(started.wait());
+            Answer hangUp;
+            hangUp.hangUp = true;
+            far->expect(framed({0x71, 0x11}), hangUp);
+            comm->QueryTestResult(result, done.fn());
+            ASSERT_TRUE(far->serve());
+            break;
+        }
+        case StartDelayed:
+            comm->StartTestDelayed(60, 1, 300, caps.data(), done.fn());
+            pumpFor(100ms);
+            far->hangUp();
+            break;
+        }
+        const auto hungUp = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pumpUntil([&] { return lost > 0; }, 5000ms));
+        EXPECT_LT(std::chrono::steady_clock::now() - hungUp, 3s);
+        const std::vector<int> pending = moment == Idle ? std::vector<int> {} : std::vector<int> {COMM_NO_RESPONSE};
+        EXPECT_EQ(statusesAtLoss, pending); // the request ended first
+        // The delayed start's frame could not go out.
+        EXPECT_EQ(messages, moment == StartDelayed ? std::vector<std::string> {kWriteFailed}
+                                                   : std::vector<std::string> {});
 
-    // The closed port behaves as an unopened one.
-    Completions next;
-    comm->QueryMlfwVersion(next.fn());
-    ASSERT_TRUE(next.wait());
-    EXPECT_EQ(next.statuses, std::vector<int> {COMM_NO_RESPONSE});
-    EXPECT_EQ(messages, std::vector<std::string> {kWriteFailed});
+        Completions next;
+        comm->QueryMlfwVersion(next.fn());
+        ASSERT_TRUE(next.wait());
+        pumpFor(50ms);
+        EXPECT_EQ(next.statuses, std::vector<int> {COMM_NO_RESPONSE});
+        EXPECT_EQ(messages.back(), kWriteFailed);
+        EXPECT_EQ(lost, 1);
+        EXPECT_EQ(done.statuses, pending);
+    }
 }
 
 TEST_P(LinkLifecycleOnEitherEnd, PortResetFromACompletionReopensThePortWithANewLog)

@@ -104,6 +104,7 @@ TEST(USerIO, UnopenedChannelSendsAndYieldsNothing)
     USerIO io(QStringLiteral("/nonexistent/tty"), true);
     EXPECT_FALSE(io.IsOpen());
     EXPECT_FALSE(io.LoggingActive()); // no log without a port
+    EXPECT_FALSE(io.Lost()); // never open, so not lost
     uint8_t b[3] = {1, 2, 3};
     EXPECT_EQ(io.Write(b, 3), 0);
     EXPECT_EQ(io.Read(b, 1), 0);
@@ -120,6 +121,7 @@ TEST(USerIO, HangUpLeavesAnUnopenedChannel)
     io.WaitForInput(-1, std::chrono::steady_clock::now() + 500ms);
     io.Available();
     EXPECT_FALSE(io.IsOpen());
+    EXPECT_TRUE(io.Lost());
     uint8_t b = 1;
     EXPECT_EQ(io.Write(&b, 1), 0);
 }

@@ -6,6 +6,7 @@
 #include "console/dp_scheduler.h"
 #include "console/serial_port.h"
 #include "console/ui/dp_firmware_update.h"
+#include "console/ui/main_page.h"
 #include "platform/serial_device.h"
 
 #include <QAbstractItemModel>
@@ -292,23 +293,40 @@ TEST_F(FirmwareUpdateTest, CancelledFileChoiceShowsNothingAndReopensThePort)
     EXPECT_FALSE(form->Scheduler->get_enabled());
 }
 
-TEST_F(FirmwareUpdateTest, PortTakenMeanwhileFailsTheRestore)
+// The port cannot be opened again after the updater: the instrument shows
+// as lost, as after a hang-up, until the port is picked again.
+TEST_F(FirmwareUpdateTest, PortTakenMeanwhileShowsTheInstrumentLost)
 {
     Connect();
-    kv::SerialDevice holder;
+    const QString connectedText = form->lblFWVersion->text();
+    auto holder = std::make_unique<kv::SerialDevice>();
     prompter.queueFileName(Script("exit 0\n"));
-    onDialog = [&](TDPFirmwareUpdate &) { ASSERT_TRUE(holder.open(inst.devicePath())); };
+    onDialog = [&](TDPFirmwareUpdate &) { ASSERT_TRUE(holder->open(inst.devicePath())); };
     form->btnUpdateFirmwareClick();
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].text, "Failed to restore communications.");
     EXPECT_EQ(form->Port, nullptr);
     EXPECT_EQ(form->Scheduler, nullptr);
-    EXPECT_TRUE(form->Connected); // as it was
+    EXPECT_FALSE(form->Connected);
+    EXPECT_EQ(form->lblFWVersion->text(), "NOT CONNECTED.");
+    EXPECT_TRUE(form->FWVersionIsRed());
+    EXPECT_TRUE(form->btnRefreshVersion->isHidden());
+    EXPECT_EQ(form->StatusText(0), "");
 
     prompter.clear();
-    EXPECT_FALSE(CommandWorks());
+    form->MainPage->btnUpdateLinkStatus->click();
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0].text, "Communication port not set.");
+    EXPECT_EQ(Errors()[0].text, "No device connection.\nPlease select a COM port to connect to a source device.");
+
+    holder.reset();
+    prompter.clear();
+    Pick(0);
+    EXPECT_TRUE(form->Connected);
+    EXPECT_EQ(form->lblFWVersion->text(), connectedText);
+    EXPECT_FALSE(form->FWVersionIsRed());
+    EXPECT_NE(form->Scheduler, nullptr);
+    EXPECT_TRUE(CommandWorks());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(FirmwareUpdateTest, DialogLayout)

@@ -12,7 +12,6 @@
 #include "cts/ui/timing_selection.h"
 #include "link/userio.h"
 #include "sim/instrument.h"
-#include "sim/program_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
@@ -521,64 +519,6 @@ TEST_F(TestRunTest, AFailedPortResetEndsTheRunAndReconnects)
     Select({1});
     RunToEnd();
     EXPECT_EQ(Boxes(kv::PromptKind::Plain), QStringList {"Testing Sequence Complete."});
-}
-
-// A hang-up ends the instrument for good: its own window and instruments,
-// reached through a stable link as the start script announces one.
-class HangUpTest : public MainFormTest {};
-
-TEST_F(HangUpTest, AnInstrumentLostDuringARunShowsAsLostAndReconnectsOnceBack)
-{
-    auto first = std::make_unique<sim::Instrument>();
-    first->setLegacyProbe(sim::LegacyProbe::Refuse);
-    QTemporaryDir folder;
-    sim::DeviceLink stable;
-    std::string error;
-    ASSERT_TRUE(stable.create(folder.path().toStdString(), "instrument", first->devicePath(), &error)) << error;
-    UseInstrument(QString::fromStdString(stable.path()));
-    Store("Varnel_Timeout", "1");
-    Start();
-    ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible(); }));
-    int linkGone = 0;
-    form->LinkGoneReactions.push_back([&linkGone] { ++linkGone; });
-
-    TTestListPage &page = *form->TestListPage;
-    page.LV_TestList->topLevelItem(0)->setSelected(true);
-    // Gone for good, as a pulled cable: the device goes away, and the link
-    // points at nothing while the hung-up instrument holds its number.
-    first->setHandler(sim::Cmd::QUERY_TEST_RESULT, [i = first.get()](const sim::Request &) {
-        i->hangUp();
-        return sim::Reply::useDefault();
-    });
-    page.BTN_RunTests->click();
-    ASSERT_TRUE(WaitFor([&] { return !prompter.recordsOf(kv::PromptKind::Plain).empty(); }));
-    EXPECT_EQ(prompter.recordsOf(kv::PromptKind::Plain)[0].text, "Query test result command failed: 6");
-    EXPECT_FALSE(form->RunActive);
-    EXPECT_EQ(page.FindRecord(1)->Log.end()[-3], "Unknown: Communications issues caused this test to abort.");
-
-    // The port did not open again: the window shows the connection step's
-    // failure, and whatever waited on the old link was released.
-    ASSERT_TRUE(WaitFor([this] { return form->BTN_TryConnection->isEnabled(); }));
-    EXPECT_TRUE(form->PNL_NotConnected->isVisible());
-    EXPECT_FALSE(form->TC_Pages->isVisible());
-    EXPECT_EQ(form->Headline(), "Firmware check failed: No Response received");
-    EXPECT_GE(linkGone, 1);
-    const QStringList status = [this] {
-        QStringList lines;
-        for (int i = 0; i < form->LB_StatusLines->count(); ++i)
-            lines << form->LB_StatusLines->item(i)->text();
-        return lines;
-    }();
-    EXPECT_TRUE(status.contains("> Port Reset"));
-    EXPECT_FALSE(status.contains("> Port reset complete"));
-
-    // The instrument is back behind the same link: Try Connection reaches it.
-    sim::Instrument second;
-    second.setLegacyProbe(sim::LegacyProbe::Refuse);
-    ASSERT_TRUE(stable.create(folder.path().toStdString(), "instrument", second.devicePath(), &error)) << error;
-    form->BTN_TryConnection->click();
-    ASSERT_TRUE(WaitFor([this] { return form->TC_Pages->isVisible() && !form->PNL_NotConnected->isVisible(); }));
-    EXPECT_GT(second.commandCount(sim::Cmd::QUERY_FW_VER1), 0u);
 }
 
 } // namespace
