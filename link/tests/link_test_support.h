@@ -75,7 +75,7 @@ inline Bytes framed(const Bytes &payload)
 {
     // Sized once and filled in place: growing a one-byte vector by insert
     // draws a false -Warray-bounds from GCC 12 at -O2.
-    Bytes f(payload.size() + 3);
+    Bytes f(payload.size() + 2);
     f.front() = static_cast<uint8_t>(payload.size() + 2);
     std::copy(payload.begin(), payload.end(), f.begin() + 1);
     unsigned sum = 0;
