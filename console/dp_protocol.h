@@ -109,9 +109,6 @@ public:
     // transport is attached.
     std::function<void()> on_lost;
 
-    // The last reply frame (byte 0 length, 1 type, 2 code, 3.. data).
-    const uint8_t *last_reply() const { return reply; }
-
 private:
     // Called with the mutex held: send, wait for the command's own reply
     // (or ACK/NACK), check it.

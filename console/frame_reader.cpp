@@ -27,7 +27,7 @@ bool framereader_t::take(bytesource_t &source, unsigned timeoutMs, int most)
         count += got;
         lastArrival = source.now();
     }
-    if (!ok && error != 14) {
+    if (!ok && error != bytesource_t::kShortRead) {
         hard = true;
         return false;
     }

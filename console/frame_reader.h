@@ -28,7 +28,11 @@ public:
     virtual Clock::time_point now() { return Clock::now(); }
     // Takes count bytes, waiting up to timeoutMs per byte; got is what came.
     virtual bool read(uint8_t *data, int count, int *got, unsigned timeoutMs) = 0;
-    // 14 when the last read simply got fewer bytes than asked.
+    // The error of a read that simply got fewer bytes than asked (the serial
+    // port's code for it).
+    static constexpr int kShortRead = 14;
+    // kShortRead when the last read got fewer bytes than asked; any other
+    // code is a failure of the source.
     virtual int get_error() = 0;
 };
 

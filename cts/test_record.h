@@ -14,6 +14,10 @@ namespace cts {
 
 // The 84 bytes of a test result as the instrument sends them.
 struct TestResultRecord {
+    // The code of an intermediate result: its log is read and cleared, and
+    // the test goes on.
+    static constexpr int kIntermediate = 5;
+
     std::array<uint8_t, 84> Bytes {};
 
     int Code() const { return Bytes[0]; }

@@ -360,7 +360,7 @@ void TestSequencer::ClearLogDone(int status)
     if (!RunActive)
         return;
     // The last clear of a test: nothing of it is left on the instrument.
-    if (status == COMM_OK && ResultRecord.Code() != 5)
+    if (status == COMM_OK && ResultRecord.Code() != TestResultRecord::kIntermediate)
         LogLeftBehind = false;
     if (AbortedHere())
         return;
@@ -368,7 +368,7 @@ void TestSequencer::ClearLogDone(int status)
         Retry(status, Step::ClearLog);
         return;
     }
-    if (ResultRecord.Code() == 5) {
+    if (ResultRecord.Code() == TestResultRecord::kIntermediate) {
         // An intermediate result: the test goes on; the retry keeps its state.
         Link.SendGuiResult(0, [this](int s) { StartTestDone(s); });
         return;

@@ -68,7 +68,7 @@ std::optional<std::string> DpcdFields::StatusFieldText12(int32_t a, uint8_t v)
     if (InRange(a, 0x200C, 0x200F)) // copies of 0x202-0x205
         return SharedFieldText(a - 0x200C + 0x202, v, 0x271);
     if (InRange(a, 0x250, 0x259)) {
-        // No "0x" before the hex digits, as the instrument has always shown.
+        // Bare hex digits without "0x": the fixed format of these lines.
         const int k = a - 0x250;
         return kv::formatC("   TEST_80BIT_CUSTOM_PATTER [%d:%d] = %.2x (%d)", 8 * k + 7, 8 * k, v, v);
     }

@@ -230,7 +230,7 @@ std::optional<std::string> SharedFieldText(int32_t a, uint8_t v, int32_t audioBa
         AppendReservedNote(text, v, 0xFC);
         return text;
     case 0x22A:
-        // "0x%d" as the instrument has always shown it.
+        // The polarity bit follows "0x" as a decimal digit: the fixed format of this line.
         return kv::formatC("   TEST_HSYNC_POLARITY = 0x%d\r\n   TEST_HSYNC_WIDTH Bits 14:8 = 0x%.2x (%d)",
                            Bit(v, 7), Bits(v, 6, 0), Bits(v, 6, 0));
     case 0x22C:

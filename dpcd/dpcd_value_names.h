@@ -5,8 +5,9 @@
 
 // Value names that the register field decoders pick by a bit field of the
 // byte. Each list has one entry for every value its field can take, so an
-// index masked to the field's width is always inside the list. Texts are
-// shown exactly as the instrument's users know them, typos included.
+// index masked to the field's width is always inside the list. The texts are
+// the names as this decoder defines them, spelling included: decoded logs
+// must read the same from one version to the next.
 namespace DpcdValueNames {
 
 using List = std::span<const char *const>;

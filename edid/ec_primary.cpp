@@ -63,18 +63,14 @@ const ECPrimary::FileProblem kTooManyDump{ECN_MSG_FILE_ERROR, L"More than 255 bl
 const ECPrimary::FileProblem kCannotSave{ECN_MSG_FILE_ERROR, L"Unable to create save file",
                                          L"Unable to create save file"};
 
-ECPrimary::FileProblem OpenFailed(const QString &fileName)
+// A file that cannot be opened or read, or is refused before it is read
+// (not a regular file, too large); the reason follows, so the operator
+// knows what to mend.
+ECPrimary::FileProblem OpenFailed(const QString &fileName, const QString &why)
 {
-    return {ECN_MSG_FILE_ERROR, L"Failed to open file '" + fileName.toStdWString() + L"'.",
-            L"Failed to open file"};
-}
-
-// A file refused before it is read: not a regular file, or too large.
-ECPrimary::FileProblem Refused(const QString &fileName, const std::string &why)
-{
-    const std::wstring reason = QString::fromStdString(why).toStdWString();
-    return {ECN_MSG_FILE_ERROR, L"Failed to open file '" + fileName.toStdWString() + L"' - " + reason + L".",
-            L"Failed to open file - " + reason};
+    const std::wstring reason = why.toStdWString();
+    return {ECN_MSG_FILE_ERROR, L"Failed to open file '" + fileName.toStdWString() + L"': " + reason + L".",
+            L"Failed to open file: " + reason};
 }
 
 // Zeroed block buffer for a hex dump of textSize characters, or null when
@@ -321,15 +317,14 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
     // Only regular files: a device or fifo could block or never end.
     std::string why;
     const int fd = kv::openRegularFile(QFile::encodeName(fileName).toStdString(), &why);
-    if (fd < 0 && why == kv::kNotRegularFile) {
-        Report(Refused(fileName, why));
+    if (fd < 0) {
+        Report(OpenFailed(fileName, QString::fromLocal8Bit(why)));
         return false;
     }
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        Report(OpenFailed(fileName));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Report(OpenFailed(fileName, file.errorString()));
         return false;
     }
     auto blocks = NewBlockBuffer();
@@ -343,7 +338,7 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
         // whatever size the file system claims.
         const QByteArray data = file.read(EC_MAX_FILE_BYTES + 1);
         if (data.isEmpty() && file.error() != QFileDevice::NoError) {
-            Report(OpenFailed(fileName));
+            Report(OpenFailed(fileName, file.errorString()));
             return false;
         }
         if (data.size() > EC_MAX_FILE_BYTES) {
@@ -358,7 +353,8 @@ bool ECPrimary::LoadBlocks(const QString &fileName)
     bool overflow = false, tooLarge = false;
     int digits = 0;
     if (!LoadHexDump(file, blocks.get(), &overflow, &digits, &tooLarge)) {
-        Report(tooLarge ? Refused(fileName, kv::fileTooLargeText(EC_MAX_DUMP_FILE_BYTES)) : OpenFailed(fileName));
+        Report(OpenFailed(fileName, tooLarge ? QString::fromStdString(kv::fileTooLargeText(EC_MAX_DUMP_FILE_BYTES))
+                                             : file.errorString()));
         return false;
     }
     if (overflow)

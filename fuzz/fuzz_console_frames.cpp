@@ -25,7 +25,7 @@ public:
         short_ = static_cast<int>(n) < count;
         return !short_;
     }
-    int get_error() override { return short_ ? 14 : 0; }
+    int get_error() override { return short_ ? kShortRead : 0; }
     bool exhausted() const { return pos >= size; }
 
 private:

@@ -90,12 +90,6 @@ void KV_Comm::SendFrame(const uint8_t *frame, int length)
     Waiting = true;
 }
 
-int KV_Comm::ReadFrame(uint8_t *frame)
-{
-    int held = 0;
-    return NextFrame(frame, &held);
-}
-
 // Reads the next frame from the ring, skipping garbage; when none is
 // complete, held is the count of bytes the reader saw (an incomplete frame),
 // for the wait. An empty ring is left to the wait, which reads the port

@@ -6,7 +6,7 @@
 // other status after the worker has finished and the link is idle again.
 #include "link/boot_loader.h"
 #include "link/intel_hex_decoder.h"
-#include "link/userio.h"
+#include "link/ser_io.h"
 #include "link/wire_frame.h"
 #include "platform/gui_call.h"
 #include "platform/serial_device.h"
@@ -166,7 +166,6 @@ public:
     static void BuildFrame(const uint8_t *payload, int n, int *frameLength, uint8_t *frame);
     static int StripFrame(uint8_t *frame, int length);
     void SendFrame(const uint8_t *frame, int length);
-    int ReadFrame(uint8_t *frame);
     bool HandleAsyncFrame(const uint8_t *payload, int n);
 
     // The worker is parked until the GUI thread runs a completion or a

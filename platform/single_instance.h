@@ -28,8 +28,6 @@ public:
     // Called on the GUI thread when another copy asks to be the one shown.
     std::function<void()> onRaiseRequest;
 
-    QString socketPath() const { return socketPath_; }
-
 private:
     void serve();
 

@@ -48,12 +48,12 @@ std::uint16_t crc16(const std::uint8_t *data, std::size_t n);
 std::string hex(const std::uint8_t *bytes, std::size_t n);
 inline std::string hex(const Bytes &b) { return hex(b.data(), b.size()); }
 
-// Incremental frame parser for the byte stream from the host, resynchronising
-// like the Part's reader: zero bytes between frames are skipped, a length byte
-// whose frame fails the checksum is dropped and parsing goes on one byte
-// later. Unlike the Part's reader it reports what it drops (as Garbage items)
-// so that the transcript shows every byte, and a length byte below 2 is
-// dropped at once (no frame can be that short).
+// Incremental frame parser for the byte stream from the host. It resynchronises
+// byte by byte: zero bytes between frames are skipped, a length byte whose
+// frame fails the checksum is dropped and parsing goes on one byte later, and
+// a length byte below 2 is dropped at once (no frame can be that short).
+// Whatever it drops it reports (as Garbage items), so that the transcript
+// shows every byte.
 class FrameParser
 {
 public:

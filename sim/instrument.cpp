@@ -80,15 +80,6 @@ void Instrument::setEdid(const Bytes &blocks)
     SIM_LOCK;
     d_->edid.assign(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(blocks.size() / 128 * 128));
 }
-void Instrument::setEdidBlock(std::size_t index, const Bytes &block128)
-{
-    SIM_LOCK;
-    const std::size_t at = index * 128;
-    if (d_->edid.size() < at + 128)
-        d_->edid.resize(at + 128, 0);
-    for (std::size_t i = 0; i < 128; ++i)
-        d_->edid[at + i] = i < block128.size() ? block128[i] : 0;
-}
 Bytes Instrument::edid() const { SIM_LOCK; return d_->edid; }
 
 void Instrument::setDpcd(std::uint32_t address, const Bytes &bytes)
@@ -146,7 +137,6 @@ unsigned Instrument::commandCount(Cmd c) const
     return it == d_->counts.end() ? 0 : it->second;
 }
 
-bool Instrument::clientOpen() const { SIM_LOCK; return d_->openCount > 0; }
 unsigned Instrument::clientOpenCount() const { SIM_LOCK; return d_->opens; }
 
 } // namespace sim

@@ -183,14 +183,12 @@ struct ResultStep
     // code 4 (pass/fail), 6 (proceed) or 7 (pass/fail); expect: 1 yes, 0 no
     static ResultStep question(std::uint8_t code, std::string message, std::uint8_t expect);
     static ResultStep intermediate(std::string message = {}); // code 5, expects answer 0
-    static ResultStep withCode(std::uint8_t code, std::string message = {});
 
     ResultStep &withLog(const Bytes &bytes);            // raw bytes appended
     ResultStep &withLogLine(const std::string &text);   // text + NUL (one log entry)
     ResultStep &withOverflow(bool on = true);
     ResultStep &after(int ms);
     ResultStep &withText(std::string text, std::uint16_t arg = 0);
-    ResultStep &expecting(std::uint8_t answer);
     ResultStep &orElse(std::vector<ResultStep> steps);
     ResultStep &withRecord(const std::array<std::uint8_t, 84> &raw);
 };
@@ -231,8 +229,6 @@ struct Fault
 
     Fault &withDelay(int ms) { delayMs = ms; return *this; }
     Fault &withPrefix(Bytes b) { prefix = std::move(b); return *this; }
-    Fault &withBadChecksum() { corruptChecksum = true; return *this; }
-    Fault &withSplit(std::vector<std::size_t> p, int gap) { pieces = std::move(p); gapMs = gap; return *this; }
     bool executes() const;
 };
 
@@ -328,7 +324,6 @@ public:
 
     // EDID store: 128-byte blocks, addressed as segment * 256 + offset.
     void setEdid(const Bytes &blocks);                 // multiple of 128 (rest cut)
-    void setEdidBlock(std::size_t index, const Bytes &block128);
     Bytes edid() const;                                // all blocks
     static Bytes defaultEdid();                        // the built-in base block
 
@@ -433,7 +428,6 @@ public:
     unsigned flashBlocksRefused() const;
 
     // --- port ---------------------------------------------------------------
-    bool clientOpen() const;       // a client holds the device path open
     unsigned clientOpenCount() const; // opens so far
 
     // --- transcript ---------------------------------------------------------
@@ -449,9 +443,6 @@ public:
     // Waits until everything queued has been written (or dropped).
     bool waitUntilSent(Ms timeout);
     bool waitForClientOpen(bool open, Ms timeout);
-    // Waits for a condition on the transcript (checked at every change).
-    bool waitForTranscript(const std::function<bool(const std::vector<TranscriptEntry> &)> &pred,
-                           Ms timeout);
     // Both create the file without following a symbolic link at its place;
     // false, with the reason in error, when it cannot be opened.
     bool writeTranscript(const std::string &path, std::string *error = nullptr) const;

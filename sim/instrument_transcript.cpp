@@ -102,12 +102,6 @@ bool Instrument::waitForClientOpen(bool open, Ms timeout)
     std::unique_lock<std::mutex> lk(d_->m);
     return d_->cv.wait_for(lk, timeout, [&] { return (d_->openCount > 0) == open; });
 }
-bool Instrument::waitForTranscript(const std::function<bool(const std::vector<TranscriptEntry> &)> &pred,
-                                   Ms timeout)
-{
-    std::unique_lock<std::mutex> lk(d_->m);
-    return d_->cv.wait_for(lk, timeout, [&] { return pred(d_->transcript); });
-}
 
 bool Instrument::writeTranscript(const std::string &path, std::string *error) const
 {

@@ -105,10 +105,6 @@ ResultStep ResultStep::intermediate(std::string message)
     s.expectAnswer = 0;
     return s;
 }
-ResultStep ResultStep::withCode(std::uint8_t code, std::string message)
-{
-    return makeStep(code, std::move(message));
-}
 ResultStep &ResultStep::withLog(const Bytes &bytes)
 {
     log.insert(log.end(), bytes.begin(), bytes.end());
@@ -133,11 +129,6 @@ ResultStep &ResultStep::after(int ms)
 ResultStep &ResultStep::withText(std::string text, std::uint16_t arg)
 {
     texts.emplace_back(std::move(text), arg);
-    return *this;
-}
-ResultStep &ResultStep::expecting(std::uint8_t answer)
-{
-    expectAnswer = answer;
     return *this;
 }
 ResultStep &ResultStep::orElse(std::vector<ResultStep> steps)

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{12, 0x1A1, 0x01, false,
                    "BRANCH_DEVICE_CTRL [1.2]\r\n0x001a1 := 0x01\r\n"
                    "   Plug/Unplug notify type = IRQ_HPD\r\n"},
-        // Typos and odd indents kept as the instrument's users know them.
+        // The field names and indents as this decoder defines them, spelling included.
         DecodeCase{12, 0x10A, 0x81, false,
                    "eDP_CONFIGURATION_SET [1.2]\r\n0x0010a := 0x81\r\n"
                    "   ALTERNATE_SCAMBLER_RESET_ENABLE = 1\r\n   FRAMING_CHANGE_ENABLE = 0\r\n"
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{12, 0x222, 0x04, false,
                    "TEST_H_TOTAL [RO] (HTot, pixels, High 8 bits)\r\n0x00222 := 0x04\r\n"
                    "   TEST_H_TOTAL bits 15:8 = 0x04 (4)\r\n"},
-        // "0x%d" kept as the instrument has always shown it.
+        // The polarity bit follows "0x" as a decimal digit: the fixed format of this line.
         DecodeCase{12, 0x22A, 0x85, false,
                    "TEST_HSYNC [RO] (Hsync width, pixels, High 7 bits)\r\n0x0022a := 0x85\r\n"
                    "   TEST_HSYNC_POLARITY = 0x1\r\n   TEST_HSYNC_WIDTH Bits 14:8 = 0x05 (5)\r\n"},

@@ -228,12 +228,26 @@ TEST_F(BlockFiles, SaveThatCannotCreateTheFileIsReported)
                                             Msg(ECN_MSG_FILE_ERROR, L"Unable to create save file")}));
 }
 
-TEST_F(BlockFiles, FileThatCannotBeOpenedIsReported)
+// The message names the system's reason, whatever the kind of file.
+TEST_F(BlockFiles, FileThatCannotBeOpenedIsReportedWithItsReason)
 {
     EC_AddBlock(primary.get(), BaseBlock().data(), 128);
-    EXPECT_FALSE(primary->LoadBlocks(Path("none.ecd")));
-    EXPECT_EQ(rec.notes, (std::vector<Note>{Msg(ECN_MSG_FILE_ERROR, L"Failed to open file")}));
-    EXPECT_EQ(BlocksOf(primary.get()).size(), 1u);
+    WriteFile(Path("plain.ecd"), "");
+    const struct {
+        QString path;
+        std::wstring note;
+    } cases[] = {
+        {Path("none.ecd"), L"Failed to open file: No such file or directory"},
+        {Path("none.bin"), L"Failed to open file: No such file or directory"},
+        {Path("plain.ecd/x.ecd"), L"Failed to open file: Not a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        rec.notes.clear();
+        EXPECT_FALSE(primary->LoadBlocks(c.path));
+        EXPECT_EQ(rec.notes, (std::vector<Note>{Msg(ECN_MSG_FILE_ERROR, c.note)}));
+        EXPECT_EQ(BlocksOf(primary.get()).size(), 1u);
+    }
 }
 
 // A device, a fifo or an endless stream is never read; a dump is read only
@@ -252,7 +266,7 @@ TEST_F(BlockFiles, OnlyRegularFilesOfBoundedSizeAreRead)
     dumpOfSize("full.ecd", EC_MAX_DUMP_FILE_BYTES);
     dumpOfSize("big.ecd", EC_MAX_DUMP_FILE_BYTES + 1);
 
-    const std::wstring notRegular = L"Failed to open file - Not a regular file";
+    const std::wstring notRegular = L"Failed to open file: Not a regular file";
     const struct {
         QString path;
         std::wstring note; // empty: loaded
@@ -262,7 +276,7 @@ TEST_F(BlockFiles, OnlyRegularFilesOfBoundedSizeAreRead)
         {Path("pipe.ecd"), notRegular},
         {Path("zero.ecd"), notRegular},
         {Path("zero.bin"), notRegular},
-        {Path("big.ecd"), L"Failed to open file - File is larger than 4194304 bytes"},
+        {Path("big.ecd"), L"Failed to open file: File is larger than 4194304 bytes"},
         {Path("full.ecd"), L""},
     };
     for (const auto &c : cases) {
@@ -281,7 +295,7 @@ TEST_F(BlockFiles, OnlyRegularFilesOfBoundedSizeAreRead)
     primary->FileProblemBox = [&](const ECPrimary::FileProblem &p) { boxes.push_back(p); };
     primary->LoadBlocks(Path("pipe.ecd"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].boxText, L"Failed to open file '" + Path("pipe.ecd").toStdWString() + L"' - Not a regular file.");
+    EXPECT_EQ(boxes[0].boxText, L"Failed to open file '" + Path("pipe.ecd").toStdWString() + L"': Not a regular file.");
 }
 
 TEST_F(BlockFiles, EditorGetsFileProblemsInsteadOfTheHost)
@@ -293,7 +307,8 @@ TEST_F(BlockFiles, EditorGetsFileProblemsInsteadOfTheHost)
     primary->LoadBlocks(Path("d.txt"));
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].severity, ECN_MSG_FILE_ERROR);
-    EXPECT_EQ(boxes[0].boxText, L"Failed to open file '" + Path("none.ecd").toStdWString() + L"'.");
+    EXPECT_EQ(boxes[0].boxText,
+              L"Failed to open file '" + Path("none.ecd").toStdWString() + L"': No such file or directory.");
     EXPECT_EQ(boxes[1].severity, ECN_MSG_WARNING);
     EXPECT_EQ(boxes[1].boxText, L"Unknown file extension - Trying as hex-dump");
     EXPECT_EQ(boxes[2].severity, ECN_MSG_FILE_ERROR);

@@ -77,7 +77,7 @@ public:
 // (0, 8 + detail 13), (5, F + detail 20), (0, 0).
 const Bytes kFull = {0x20, 0xC9, 0x4A, 0x01, 0x05, 0x81, 0x41, 0x00, 0x16, 0x06, 0x08, 0x13, 0x5F, 0x20, 0x00};
 
-TEST(HdmiVideo, ShowsEveryFieldOfThePart)
+TEST(HdmiVideo, ShowsEveryFieldOfTheVideoPart)
 {
     Video v(kFull);
     struct Row {
@@ -190,7 +190,7 @@ TEST(HdmiVideo, ResizesGrowAndShrinkBackToTheSameBytes)
 }
 
 // Shrinks that drop a part's bytes and keep those behind it.
-TEST(HdmiVideo, ShrinksKeepTheBytesBehindThePart)
+TEST(HdmiVideo, ShrinksKeepTheBytesBehindTheVideoPart)
 {
     Video vics({0x20, 0x00, 0x41, 0x01, 0x02, 0x06});
     vics.Set(L"HDMI_VIC_LEN", 0);

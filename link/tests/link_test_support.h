@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -72,12 +73,15 @@ struct Completions {
 
 inline Bytes framed(const Bytes &payload)
 {
-    Bytes f {static_cast<uint8_t>(payload.size() + 2)};
-    f.insert(f.end(), payload.begin(), payload.end());
+    // Sized once and filled in place: growing a one-byte vector by insert
+    // draws a false -Warray-bounds from GCC 12 at -O2.
+    Bytes f(payload.size() + 2);
+    f.front() = static_cast<uint8_t>(payload.size() + 2);
+    std::copy(payload.begin(), payload.end(), f.begin() + 1);
     unsigned sum = 0;
-    for (uint8_t b : f)
-        sum += b;
-    f.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    for (size_t i = 0; i + 1 < f.size(); ++i)
+        sum += f[i];
+    f.back() = static_cast<uint8_t>(0x100 - (sum & 0xFF));
     return f;
 }
 

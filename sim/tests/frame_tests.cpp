@@ -23,7 +23,7 @@ std::vector<FrameParser::Item> parseAll(FrameParser &p)
 
 } // namespace
 
-TEST(SimFrame, EncodesThePartsExamples)
+TEST(SimFrame, EncodesLinkAndBootLoaderFrames)
 {
     // Link frames, edge cases.
     EXPECT_EQ(sim::wire::encode({0x71, 0x1C}), (Bytes{0x04, 0x71, 0x1C, 0x6F}));

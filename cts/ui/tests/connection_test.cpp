@@ -4,7 +4,7 @@
 
 #include "cts/ui/main_form_widgets.h"
 #include "link/kv_comm.h"
-#include "link/userio.h"
+#include "link/ser_io.h"
 #include "sim/instrument.h"
 #include "tests/pty_pair.h"
 

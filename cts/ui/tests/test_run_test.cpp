@@ -10,7 +10,7 @@
 #include "cts/ui/operator_input.h"
 #include "cts/ui/test_list_page.h"
 #include "cts/ui/timing_selection.h"
-#include "link/userio.h"
+#include "link/ser_io.h"
 #include "sim/instrument.h"
 
 #include <QAction>

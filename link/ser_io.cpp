@@ -1,4 +1,4 @@
-#include "link/userio.h"
+#include "link/ser_io.h"
 
 #include "platform/app_paths.h"
 #include "platform/cp1252.h"

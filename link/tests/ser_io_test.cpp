@@ -1,4 +1,4 @@
-#include "link/userio.h"
+#include "link/ser_io.h"
 #include "link/system_ser_ports.h"
 #include "tests/pty_pair.h"
 #include "tests/test_support.h"
