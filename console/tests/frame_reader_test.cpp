@@ -46,7 +46,7 @@ public:
         *got = n;
         return n == count;
     }
-    int get_error() override { return 14; }
+    int get_error() override { return kShortRead; }
 
     int ms = 0;
     struct Byte {
