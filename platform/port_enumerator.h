@@ -38,8 +38,8 @@ QString stablePortPath(const QString &location, const QString &byIdFolder);
 std::vector<PortInfo> parseExtraPorts(const QString &spec);
 
 // Whether two device paths name the same port: equal apart from letter case
-// (as the stored port has always been compared), or resolving to the same
-// node, so a kernel name stored by an older version finds its by-id entry.
+// (a stored port is matched without case), or resolving to the same node, so
+// a stored kernel name such as /dev/ttyUSB0 finds its by-id entry.
 bool samePort(const QString &a, const QString &b);
 
 } // namespace kv
