@@ -3,6 +3,7 @@
 #include "console/ui/main_page.h"
 
 #include "console/ui/form_guimain.h"
+#include "console/ui/main_page_widgets.h"
 #include "platform/ui/lamp.h"
 #include "platform/ui/drop_down_combo.h"
 
@@ -19,24 +20,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using main_page_widgets::named;
+using main_page_widgets::tight;
+
 namespace {
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-// Group contents sit close to the frame: the page has to hold every group
-// at the window's smallest size.
-template <typename L>
-L *tight(L *layout, int spacing = 4)
-{
-    layout->setContentsMargins(6, 2, 6, 4);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A captioned box of radio buttons in one row (or rows of `perRow`); the
 // buttons are exclusive within the box.
 QGroupBox *radioBox(const QString &caption, std::initializer_list<const char *> texts, int checked,

@@ -5,6 +5,7 @@
 
 #include "console/dp_protocol.h"
 #include "console/ui/form_guimain.h"
+#include "console/ui/main_page_widgets.h"
 #include "platform/ui/lamp.h"
 
 #include <QGridLayout>
@@ -24,23 +25,16 @@ const char *const kNames[] = {"lblASChannelCount", "lblASSampleSize",    "lblASS
 const char *const kStandards[] = {"(IEC-60958-3)", "(IEC-60958-4)", "(IEC-61937)", "(SMPTE-337M)"};
 const char *const kClockAccuracy[] = {"Level II", "Level I", "Level III", "Not matched"};
 const char *const kInputStates[] = {"No input", "Unlocked", "Locked"};
-
-template <std::size_t N>
-QStringList texts(const char *const (&list)[N])
-{
-    QStringList out;
-    for (const char *text : list)
-        out << QLatin1String(text);
-    return out;
-}
 } // namespace
+
+using main_page_widgets::latin1List;
+using main_page_widgets::named;
+using main_page_widgets::tight;
 
 QGroupBox *TMainPage::BuildAudioStatus()
 {
-    auto *box = new QGroupBox(QStringLiteral("Audio status"), this);
-    box->setObjectName(QStringLiteral("gbAudioStatus"));
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 4);
+    auto *box = named(new QGroupBox(QStringLiteral("Audio status"), this), "gbAudioStatus");
+    auto *grid = tight(new QGridLayout(box));
     grid->setVerticalSpacing(0);
     grid->setHorizontalSpacing(12);
     auto *state = new QHBoxLayout;
@@ -94,19 +88,19 @@ void TMainPage::ReserveAudioWidths()
     widest[asChannelCount] = {digits(3)}; // a byte
     widest[asSampleSize] = {digits(3)};
     widest[asSampleFrequency] = {digits(10)}; // 32 bits
-    widest[asUse] = texts({"Consumer", "Professional"});
-    widest[asCoding] = texts({"LPCM", "Compressed"});
-    widest[asCopyright] = texts({"Yes", "No"});
+    widest[asUse] = latin1List({"Consumer", "Professional"});
+    widest[asCoding] = latin1List({"LPCM", "Compressed"});
+    widest[asCopyright] = latin1List({"Yes", "No"});
     widest[asMode] = {digits(1)};
     widest[asCategoryCode] = {hex};
     widest[asSourceNumber] = {digits(2)};
     widest[asChannelNumber] = {digits(2)};
-    widest[asClockAccuracy] = texts(kClockAccuracy);
+    widest[asClockAccuracy] = latin1List(kClockAccuracy);
     widest[asRawData] = {QStringList(6, hex).join(QLatin1Char(' '))};
     for (int i = 0; i < asCount; ++i)
         ReserveWidth(lblASValue[i], widest[i] << QStringLiteral("N/A"));
-    ReserveWidth(lblASStandard, texts(kStandards));
-    ReserveWidth(lblASInState, texts(kInputStates));
+    ReserveWidth(lblASStandard, latin1List(kStandards));
+    ReserveWidth(lblASInState, latin1List(kInputStates));
 }
 
 void TMainPage::ResetAudioStatus()

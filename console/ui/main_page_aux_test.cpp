@@ -3,6 +3,7 @@
 // down to the stop value, with the progress window over the disabled main
 // window.
 #include "console/ui/main_page.h"
+#include "console/ui/main_page_widgets.h"
 
 #include "console/aux_sweep.h"
 #include "console/dp_protocol.h"
@@ -21,13 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using main_page_widgets::named;
+using main_page_widgets::tight;
+
 QGroupBox *TMainPage::BuildAUXTest()
 {
-    auto *box = new QGroupBox(QStringLiteral("AUX Channel Sensitivity Test"), this);
-    box->setObjectName(QStringLiteral("gbAUXTest"));
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 4);
-    grid->setSpacing(4);
+    auto *box = named(new QGroupBox(QStringLiteral("AUX Channel Sensitivity Test"), this), "gbAUXTest");
+    auto *grid = tight(new QGridLayout(box));
     auto edit = [&](int row, const char *caption, const char *name, const char *text) {
         grid->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
         auto *e = new QLineEdit(QLatin1String(text), box);

@@ -4,6 +4,7 @@
 
 #include "console/dp_protocol.h"
 #include "console/ui/form_guimain.h"
+#include "console/ui/main_page_widgets.h"
 #include "platform/ui/lamp.h"
 #include "platform/prompter.h"
 
@@ -15,6 +16,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using main_page_widgets::named;
+using main_page_widgets::tight;
 
 namespace {
 QColor lampColor(bool on) { return QColor(on ? TLamp::Green : TLamp::Grey); }
@@ -41,10 +45,7 @@ const char *choice(const char *const (&texts)[2], uint8_t value) { return value 
 template <std::size_t N>
 QStringList withNone(const char *const (&texts)[N])
 {
-    QStringList out {QLatin1String(kNone)};
-    for (const char *text : texts)
-        out << QLatin1String(text);
-    return out;
+    return QStringList {QLatin1String(kNone)} + main_page_widgets::latin1List(texts);
 }
 
 // The position of the checked button; the last one when none is.
@@ -59,11 +60,8 @@ int checkedIndex(QRadioButton *const *buttons, int n)
 
 QGroupBox *TMainPage::BuildLinkStatus()
 {
-    auto *box = new QGroupBox(QStringLiteral("Link status"), this);
-    box->setObjectName(QStringLiteral("gbLinkStatus"));
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(6, 2, 6, 4);
-    v->setSpacing(4);
+    auto *box = named(new QGroupBox(QStringLiteral("Link status"), this), "gbLinkStatus");
+    auto *v = tight(new QVBoxLayout(box));
     // A row per quantity, a column per lane.
     auto *lanes = new QGridLayout;
     lanes->setVerticalSpacing(2);
@@ -105,8 +103,7 @@ QGroupBox *TMainPage::BuildLinkStatus()
     int row = 0;
     auto value = [&](const char *caption, const char *name, const QStringList &texts) {
         values->addWidget(new QLabel(QLatin1String(caption), box), row, 0);
-        auto *l = new QLabel(QLatin1String(kNone), box);
-        l->setObjectName(QLatin1String(name));
+        auto *l = named(new QLabel(QLatin1String(kNone), box), name);
         ReserveWidth(l, texts);
         values->addWidget(l, row++, 1);
         return l;
@@ -122,8 +119,7 @@ QGroupBox *TMainPage::BuildLinkStatus()
     v->addLayout(values);
     // Below the values: beside them it would widen the group by its own
     // width, and the column has height to spare.
-    btnUpdateLinkStatus = new QPushButton(QStringLiteral("Update"), box);
-    btnUpdateLinkStatus->setObjectName(QStringLiteral("btnUpdateLinkStatus"));
+    btnUpdateLinkStatus = named(new QPushButton(QStringLiteral("Update"), box), "btnUpdateLinkStatus");
     v->addWidget(btnUpdateLinkStatus, 0, Qt::AlignRight);
     return box;
 }
